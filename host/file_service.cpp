@@ -1,9 +1,10 @@
 #include "host/file_service.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <system_error>
+
+#include "core/text.h"
 
 namespace host {
 
@@ -37,14 +38,6 @@ bool IsAbsolutePluginPath(const std::string& path) {
     return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
-std::string Folded(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 // The entry of `dir` whose name equals `part` ignoring case, or "". Listings are kept per
 // directory and read again only when the directory changed, so that looking up many files
 // that do not exist does not rescan a large folder each time.
@@ -65,10 +58,10 @@ std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part) {
         listing.stamp = stamp;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            listing.names.emplace(Folded(name), name);
+            listing.names.emplace(FoldedCase(name), name);
         }
     }
-    auto it = listing.names.find(Folded(part));
+    auto it = listing.names.find(FoldedCase(part));
     return it == listing.names.end() ? std::string() : it->second;
 }
 

@@ -12,14 +12,8 @@ namespace {
 
 bool StartsWithIgnoringCase(const std::string& text, const char* prefix, size_t* rest) {
     const size_t n = std::strlen(prefix);
-    if (text.size() < n) {
+    if (text.size() < n || FoldedCase(text.substr(0, n)) != FoldedCase(prefix)) {
         return false;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
     }
     *rest = n;
     return true;

@@ -1,7 +1,6 @@
 #include "host/services.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -20,14 +19,6 @@ template <typename T> T* ReadHolder(void* holder) {
 
 void WriteHolder(void* holder, void* value) {
     std::memcpy(holder, &value, sizeof value);
-}
-
-std::string Fold(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 } // namespace
@@ -278,7 +269,7 @@ bool ParseStringTable(const std::string& path, const std::string& data, HostText
                 return false;
             }
         }
-        const std::string folded = Fold(key);
+        const std::string folded = FoldedCase(key);
         if (out->byKey.count(folded) != 0) {
             out->error = Format("%s:%d: key %s appears twice (keys ignore letter case)",
                                 path.c_str(), number, key.c_str());
@@ -292,7 +283,7 @@ bool ParseStringTable(const std::string& path, const std::string& data, HostText
 }
 
 const HostText::Table& HostText::Get(const std::string& file) {
-    const std::string folded = Fold(file);
+    const std::string folded = FoldedCase(file);
     auto it = tables_.find(folded);
     if (it != tables_.end()) {
         return it->second;
@@ -320,7 +311,7 @@ const HostText::Table& HostText::Get(const std::string& file) {
 void HostText::LoadStringTable(const char* file) {
     const std::string name = Bounded(file);
     const Table& table = Get(name);
-    loadCount_[Fold(name)]++;
+    loadCount_[FoldedCase(name)]++;
     journal_->Record("TXT LoadStringTable(" + Quote(file) + ")" +
                      (table.ok ? Format(" -> %zu entries", table.entries.size())
                                : std::string(" -> not loaded")));
@@ -328,7 +319,7 @@ void HostText::LoadStringTable(const char* file) {
 
 void HostText::UnloadStringTable(const char* file) {
     const std::string name = Bounded(file);
-    int& count = loadCount_[Fold(name)];
+    int& count = loadCount_[FoldedCase(name)];
     if (count <= 0) {
         journal_->Breach("TXT UnloadStringTable(" + Quote(file) + ") of a table not loaded");
         return;
@@ -343,7 +334,7 @@ void HostText::LookupText(const char* table, const char* key, char* buffer, int3
         return;
     }
     const Table& t = Get(Bounded(table));
-    auto it = t.byKey.find(Fold(Bounded(key)));
+    auto it = t.byKey.find(FoldedCase(Bounded(key)));
     const char* text = it != t.byKey.end() ? t.entries[it->second].second.c_str() : "";
     CopyText(buffer, text, static_cast<size_t>(size));
     journal_->Record(Format("TXT LookupText(%s, %s) -> %s", Quote(table).c_str(),

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/text.h"
 #include "framework/binding.h"
 #include "platform/platform.h"
 
@@ -47,12 +48,8 @@ bool ParseInt(const std::string& text, int32_t* out) {
     return true;
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
+// Step words, section names and targets ignore letter case through the one fold of core/text.h.
+constexpr auto Lower = FoldedCase;
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return Lower(text.substr(0, prefix.size())) == Lower(prefix);

@@ -1,10 +1,11 @@
 #include "tests/support/fake_shell.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include "core/text.h"
 
 namespace fake {
 
@@ -41,19 +42,12 @@ template <typename T> void StorePointer(void* holder, T* value) {
     }
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 bool SameNoCase(const std::string& a, const char* b) {
-    return b != nullptr && Lower(a) == Lower(b);
+    return b != nullptr && FoldedCase(a) == FoldedCase(b);
 }
 
 std::string NormalPath(const std::string& path) {
-    std::string out = Lower(path);
+    std::string out = FoldedCase(path);
     std::replace(out.begin(), out.end(), '/', '\\');
     while (out.rfind(".\\", 0) == 0) {
         out.erase(0, 2);
