@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "core/trace.h"
+#include "menu_version.h"
 
 namespace {
 
@@ -25,11 +26,11 @@ void AppendNumber(char* buffer, size_t size, int number) {
 void ComposeVersion() {
     ClearText(g_versionBuffer);
     AppendText(g_versionBuffer, "v", sizeof g_versionBuffer);
-    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, 7);
+    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, MENU_VERSION_MAJOR);
     AppendText(g_versionBuffer, ".", sizeof g_versionBuffer);
-    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, 5);
+    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, MENU_VERSION_MINOR);
     AppendText(g_versionBuffer, ".", sizeof g_versionBuffer);
-    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, 5);
+    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, MENU_VERSION_PATCH);
 }
 
 // The shell's MEM under the module tag, read at each call from the binding state.

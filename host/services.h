@@ -22,6 +22,7 @@
 #include "host/host_menu.h"
 #include "host/journal.h"
 #include "host/memory_service.h"
+#include "host/version.h"
 
 namespace host {
 
@@ -35,12 +36,13 @@ class HostRandom final : public RandomService {};
 
 class HostApp final : public AppService {
 public:
-    int32_t GetAppValueB() override { return 0x0705; }
+    // The release menuhost answers for is the project's own (host/version.h).
+    int32_t GetAppValueB() override { return (kVersionMajor << 8) | kVersionMinor; }
     int32_t GetAppValueA() override { return 1; }
     const int32_t* GetAppRecord() override { return record_; }
 
 private:
-    int32_t record_[4] = {7, 5, 5, 0};
+    int32_t record_[4] = {kVersionMajor, kVersionMinor, kVersionPatch, 0};
 };
 
 class HostLabel final : public Label {
