@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/session.h"
+#include "host/version.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,7 @@ const char* kUsage =
     "  --plugin NAME=FILE  serve the plug-in NAME (as menuhost.ini names it) from FILE\n"
     "  --quiet         show the screen only at \"show\" steps\n"
     "  --help          this text and the list of steps\n"
+    "  --version       menuhost's version\n"
     "\n"
     "exit status: 0 clean; 1 contract breach, shell error or failed expectation;\n"
     "             2 usage, game folder or script error\n";
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
         std::string dir;
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage << "\n" << host::Session::HelpText();
+            return host::kExitOk;
+        }
+        if (arg == "--version") {
+            std::cout << "menuhost " << host::kVersion << "\n";
             return host::kExitOk;
         } else if (arg == "--data") {
             if (!value(&data))
