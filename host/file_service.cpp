@@ -140,15 +140,13 @@ fs::path HostFiles::ResolveForWrite(const std::string& path) const {
 }
 
 void HostFiles::FileClose(int32_t handle) {
+    journal_->Call(Format("FMG FileClose(%d)", handle));
     auto it = open_.find(handle);
-    if (it == open_.end()) {
-        journal_->Breach(Format("FMG FileClose(%d): no file is open under that handle", handle));
+    if (journal_->Ledger().Closed("FMG FileClose", handle) == 0 || it == open_.end()) {
         return;
     }
-    journal_->Record(Format("FMG FileClose(%d)", handle));
     std::fclose(it->second);
     open_.erase(it);
-    openNames_.erase(handle);
 }
 
 int32_t HostFiles::FileOpen(const char* path) {
@@ -159,29 +157,32 @@ int32_t HostFiles::FileOpen(const char* path) {
         f = std::fopen(file.string().c_str(), "rb");
     }
     if (f == nullptr) {
-        journal_->Record("FMG FileOpen(" + Quote(path) + ") -> -1 (no such file)");
+        journal_->Call("FMG FileOpen(" + Quote(path) + ") -> -1 (no such file)");
         return -1;
     }
     const int32_t handle = nextHandle_++;
     open_[handle] = f;
-    openNames_[handle] = Bounded(path);
-    journal_->Record("FMG FileOpen(" + Quote(path) + ") -> " + std::to_string(handle));
+    journal_->Ledger().Opened(handle, Bounded(path));
+    journal_->Call("FMG FileOpen(" + Quote(path) + ") -> " + std::to_string(handle));
     return handle;
 }
 
 int32_t HostFiles::FileRead(int32_t handle, void* buffer, int32_t count) {
     auto it = open_.find(handle);
-    if (it == open_.end()) {
-        journal_->Breach(Format("FMG FileRead(%d): no file is open under that handle", handle));
+    if (journal_->Ledger().FileIsOpen("FMG FileRead", handle) == 0 || it == open_.end()) {
+        journal_->Call(Format("FMG FileRead(%d, %d) -> -1", handle, count));
         return -1;
     }
     if (buffer == nullptr || count < 0) {
-        journal_->Breach(Format("FMG FileRead(%d, %s, %d): no buffer or a negative count", handle,
-                                buffer == nullptr ? "none" : "buffer", count));
+        journal_->Call(Format("FMG FileRead(%d, %d) -> -1", handle, count));
+        journal_->Ledger().Report(Rule::CallArguments,
+                                  {Format("FMG FileRead(%d, %s, %d)", handle,
+                                          buffer == nullptr ? "none" : "buffer", count),
+                                   "a buffer and a count of 0 or more"});
         return -1;
     }
     const size_t n = std::fread(buffer, 1, static_cast<size_t>(count), it->second);
-    journal_->Record(Format("FMG FileRead(%d, %d) -> %zu bytes", handle, count, n));
+    journal_->Call(Format("FMG FileRead(%d, %d) -> %zu bytes", handle, count, n));
     return static_cast<int32_t>(n);
 }
 
@@ -189,39 +190,34 @@ int32_t HostFiles::FileExists(const char* path, int32_t flag) {
     const fs::path file = Resolve(path);
     std::error_code ec;
     const int32_t result = !file.empty() && fs::is_regular_file(file, ec) ? 1 : 0;
-    journal_->Record(Format("FMG FileExists(%s, %d) -> %d", Quote(path).c_str(), flag, result));
+    journal_->Call(Format("FMG FileExists(%s, %d) -> %d", Quote(path).c_str(), flag, result));
     return result;
 }
 
 void HostFiles::PushDirectory() {
     std::error_code ec;
     stack_.push_back(fs::current_path(ec));
-    journal_->Record(Format("FMG PushDirectory (depth %zu)", stack_.size()));
+    journal_->Ledger().Pushed();
+    journal_->Call(Format("FMG PushDirectory (depth %zu)", stack_.size()));
 }
 
 void HostFiles::PopDirectory() {
-    if (stack_.empty()) {
-        journal_->Breach("FMG PopDirectory without a pushed directory");
+    if (journal_->Ledger().Popped() == 0 || stack_.empty()) {
+        journal_->Call("FMG PopDirectory");
         return;
     }
     std::error_code ec;
     fs::current_path(stack_.back(), ec);
     stack_.pop_back();
-    journal_->Record(Format("FMG PopDirectory (depth %zu)", stack_.size()));
+    journal_->Call(Format("FMG PopDirectory (depth %zu)", stack_.size()));
 }
 
-void HostFiles::CheckBalanced(const std::string& who) {
+void HostFiles::CloseAll() {
     for (auto& entry : open_) {
-        journal_->Breach(Format("%s left file handle %d open (%s)", who.c_str(), entry.first,
-                                openNames_[entry.first].c_str()));
         std::fclose(entry.second);
     }
     open_.clear();
-    openNames_.clear();
     if (!stack_.empty()) {
-        journal_->Breach(Format("%s pushed %zu director%s and did not pop %s", who.c_str(),
-                                stack_.size(), stack_.size() == 1 ? "y" : "ies",
-                                stack_.size() == 1 ? "it" : "them"));
         std::error_code ec;
         fs::current_path(stack_.front(), ec);
         stack_.clear();

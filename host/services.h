@@ -1,12 +1,11 @@
 // The system, display, menu-manager, text and options services of menuhost, the journaling
 // wrappers of the game-data services, and the registry (AppShell) that hands them out.
 //
-// Each service journals the calls a plug-in makes and reports what breaks the contract. The
-// registry keeps every acquisition (identifier, holder address, service) until the release with
-// the same identifier and address; ReleaseService sets the caller's pointer to none. The lent
-// documents (pilot roster, options) are counted per holder; a document given back has every block
-// reachable from it (sections, values, list nodes) moved to the host's memory tag, because those
-// blocks belong to the shell from then on.
+// Each service journals the calls a plug-in makes and records them into the journal's contract
+// ledger, which keeps the books (acquisitions, loans, labels, tables) and reports every breach.
+// ReleaseService sets the caller's pointer to none. A lent document (pilot roster, options) given
+// back has every block reachable from it (sections, values, list nodes) moved to the host's memory
+// tag, because those blocks belong to the shell from then on.
 #pragma once
 
 #include <cstdint>
@@ -66,22 +65,24 @@ public:
     Label* CreateTextLabel(const LabelDescription* description) override;
     void DestroyTextLabel(Label** holder) override;
 
-    // Labels still alive are reported under `who` and destroyed.
-    void CheckBalanced(const std::string& who);
+    // Drops every label, alive or destroyed, when the screen has ended (the ledger has reported
+    // those left alive).
+    void Forget();
 
     int32_t width = 640;
     int32_t height = 480;
-    std::vector<std::unique_ptr<HostLabel>> labels;
+    std::vector<std::unique_ptr<HostLabel>> labels; // alive, in creation order
 
 private:
     Journal* journal_;
+    std::vector<std::unique_ptr<HostLabel>> destroyed_;
 };
 
-// One lent document and who holds it.
+// One lent document; the ledger keeps who holds it.
 class DocumentLender {
 public:
-    DocumentLender(Journal* journal, HostMemory* memory, const char* what)
-        : journal_(journal), memory_(memory), what_(what) {}
+    DocumentLender(Journal* journal, HostMemory* memory, LentDocument kind)
+        : journal_(journal), memory_(memory), kind_(kind) {}
 
     void SetDocument(ConfigDocument* document) { document_ = document; }
     ConfigDocument* Document() const { return document_; }
@@ -89,22 +90,21 @@ public:
     void Lend(const char* call, ConfigDocument** holder);
     // Takes it back from *holder; 1 when the holder held it.
     int TakeBack(const char* call, ConfigDocument** holder);
-    size_t Outstanding() const { return holders_.size(); }
-    // Reports every holder that did not give the document back and takes it back from them.
-    void CheckBalanced(const std::string& who, const char* giveBack);
+    // When the plug-in has ended with the document still lent, the shell takes it back: the
+    // blocks the plug-in added become the shell's.
+    void Settle();
 
 private:
     Journal* journal_;
     HostMemory* memory_;
-    const char* what_;
+    LentDocument kind_;
     ConfigDocument* document_ = nullptr;
-    std::vector<ConfigDocument**> holders_;
 };
 
 class HostMenuManager final : public MenuManagerService {
 public:
     HostMenuManager(Journal* journal, HostMemory* memory)
-        : roster(journal, memory, "pilot roster"), journal_(journal) {}
+        : roster(journal, memory, LentDocument::PilotRoster), journal_(journal) {}
 
     int32_t HasMissionControl() override;
     void SelectMissionControl(const char* name) override;
@@ -146,9 +146,6 @@ public:
     void FormatPilotName(const char* lastName, const char* firstName, char* buffer,
                          int32_t size) override;
 
-    // Tables loaded more often than unloaded are reported under `who`; the counts restart.
-    void CheckBalanced(const std::string& who);
-
     struct Table {
         bool ok = false;
         std::string error;
@@ -161,8 +158,7 @@ public:
 private:
     Journal* journal_;
     std::filesystem::path directory_;
-    std::map<std::string, Table> tables_;  // folded file name -> table
-    std::map<std::string, int> loadCount_; // folded file name -> loads - unloads
+    std::map<std::string, Table> tables_; // folded file name -> table
 };
 
 // Parses the text of a string table ("KEY=Text" lines, ";" comments, blank lines ignored).
@@ -171,7 +167,7 @@ bool ParseStringTable(const std::string& path, const std::string& data, HostText
 class HostOptions final : public OptionsService {
 public:
     HostOptions(Journal* journal, HostMemory* memory)
-        : options(journal, memory, "options document"), journal_(journal) {}
+        : options(journal, memory, LentDocument::Options), journal_(journal) {}
 
     void GetOptions(ConfigDocument** holder) override;
     void ReleaseOptions(ConfigDocument** holder) override;
@@ -185,7 +181,8 @@ private:
     Journal* journal_;
 };
 
-// Journaling wrappers over the game-data services (the catalogues journal nothing themselves).
+// Journaling wrappers over the game-data services (the catalogues journal nothing themselves);
+// they also hold the plug-in to list indexes within the count.
 class JournaledObjects final : public ObjectService {
 public:
     JournaledObjects(Journal* journal, ObjectCatalog* inner);
@@ -258,19 +255,10 @@ public:
     // Host side: the service behind an identifier (its interface pointer), or none.
     void Register(const char* id, void* service) { services_[id] = service; }
     void* Lookup(const std::string& id) const;
-    size_t Outstanding() const { return held_.size(); }
-    // Every acquisition not released is reported under `who`; the list restarts.
-    void CheckBalanced(const std::string& who);
 
 private:
-    struct Acquisition {
-        std::string id;
-        void* holder;
-        void* service;
-    };
     Journal* journal_;
     std::map<std::string, void*> services_;
-    std::vector<Acquisition> held_;
 };
 
 // The shell as the host's own framework copy sees it: the same services, nothing journaled or

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "framework/contract.h"
+#include "host/contract_ledger.h"
 
 namespace fake {
 
@@ -89,7 +90,8 @@ public:
     void ReleaseTag(const char* tag) override; // recorded only; blocks stay counted
 
     int LiveBlocks(const std::string& tag) const;
-    int LiveBlocks() const; // all tags
+    int LiveBlocks() const;                // all tags
+    std::vector<std::string> Tags() const; // tags with live blocks
     size_t LiveBytes(const std::string& tag) const;
     bool IsLive(const void* block) const { return blocks_.count(block) != 0; }
 
@@ -111,7 +113,6 @@ private:
     };
     FakeShell& shell_;
     std::map<const void*, Block> blocks_;
-    std::set<const void*> freed_; // for double-free detection (addresses not reused while kept)
 };
 
 // ---- APP, DBG, DLL, RND ----------------------------------------------------------------------
@@ -151,7 +152,6 @@ public:
     std::map<std::string, std::string> files;
     // Paths that exist but cannot be opened.
     std::set<std::string> unopenable;
-    int directoryDepth = 0;
 
     void Add(const std::string& path, std::string bytes) { files[path] = std::move(bytes); }
     int OpenHandles() const { return static_cast<int>(open_.size()); }
@@ -312,12 +312,10 @@ public:
     std::string missionDirectory = "Missions";
     std::string pilotDirectory = "Pilots";
     ConfigDocument* roster = nullptr; // none: LockPilotRoster lends nothing
-    int lockDepth = 0;
     int locks = 0;
 
 private:
     FakeShell& shell_;
-    std::vector<ConfigDocument**> lockHolders_;
 };
 
 // ---- MSN ----------------------------------------------------------------------------------
@@ -391,7 +389,6 @@ public:
 private:
     void GiveBack(ConfigDocument** holder, const char* op);
     FakeShell& shell_;
-    std::vector<ConfigDocument**> holders_;
 };
 
 // ---- OBJ, ObjectList ------------------------------------------------------------------------
@@ -486,7 +483,11 @@ public:
     // Problems recorded as they happened (misuse, not leftovers).
     const std::vector<std::string>& Misuse() const { return misuse_; }
     void RecordMisuse(std::string problem);
+    // Journals a call of the plug-in on a service (and checks it comes while bound).
+    void Record(std::string entry);
 
+    // The contract's rules and books, shared with menuhost; breaches land in Misuse().
+    host::ContractLedger ledger;
     Journal journal;
     // Services handed out as none.
     std::set<std::string> withheld;
@@ -510,11 +511,6 @@ public:
 
 private:
     void* ServiceFor(const std::string& id);
-    struct Held {
-        std::string id;
-        void* holder;
-    };
-    std::vector<Held> held_;
     std::vector<std::string> misuse_;
 };
 
