@@ -29,12 +29,7 @@ public:
     HostFiles(const HostFiles&) = delete;
     HostFiles& operator=(const HostFiles&) = delete;
 
-    void FileClose(int32_t handle) override;
-    int32_t FileOpen(const char* path) override;
-    int32_t FileRead(int32_t handle, void* buffer, int32_t count) override;
-    int32_t FileExists(const char* path, int32_t flag) override;
-    void PushDirectory() override;
-    void PopDirectory() override;
+    MENU_OVERRIDES(MENU_FILE_SERVICE)
 
     // The existing file or directory a plug-in path names, or empty when there is none.
     std::filesystem::path Resolve(const char* path) const;

@@ -47,7 +47,7 @@ private:
 class HostLabel final : public Label {
 public:
     HostLabel(Journal* journal, const LabelDescription& description, std::string text);
-    void SetVisible(int32_t flag) override;
+    MENU_OVERRIDES(MENU_LABEL)
 
     LabelDescription description; // as given; text points into `text`
     std::string text;
@@ -61,9 +61,7 @@ class HostDisplay final : public DisplayService {
 public:
     explicit HostDisplay(Journal* journal) : journal_(journal) {}
 
-    void GetScreenSize(int32_t* width, int32_t* height) override;
-    Label* CreateTextLabel(const LabelDescription* description) override;
-    void DestroyTextLabel(Label** holder) override;
+    MENU_OVERRIDES(MENU_DISPLAY_SERVICE)
 
     // Drops every label, alive or destroyed, when the screen has ended (the ledger has reported
     // those left alive).
@@ -106,16 +104,7 @@ public:
     HostMenuManager(Journal* journal, HostMemory* memory)
         : roster(journal, memory, LentDocument::PilotRoster), journal_(journal) {}
 
-    int32_t HasMissionControl() override;
-    void SelectMissionControl(const char* name) override;
-    void EntryActionFirst() override;
-    void GetMissionDirectory(char* buffer, int32_t size) override;
-    int32_t IsEntryActionDue() override;
-    void ChoiceFiveAction() override;
-    void EntryActionSecond() override;
-    void GetPilotDirectory(char* buffer, int32_t size) override;
-    void LockPilotRoster(ConfigDocument** holder) override;
-    void UnlockPilotRoster(ConfigDocument** holder) override;
+    MENU_OVERRIDES(MENU_MENU_MANAGER_SERVICE)
 
     DocumentLender roster;
     std::string missionDirectory;
@@ -136,15 +125,10 @@ public:
     HostText(Journal* journal, std::filesystem::path directory)
         : journal_(journal), directory_(std::move(directory)) {}
 
-    void LoadStringTable(const char* file) override;
-    void UnloadStringTable(const char* file) override;
-    void LookupText(const char* table, const char* key, char* buffer, int32_t size) override;
-    const char* GetTextByIndex(const char* table, int32_t index) override;
-    // "First Last"; either name alone when the other is empty; "" for two empty names. Each name
-    // is read up to 259 bytes; the result is cut to the buffer (never inside a double-byte
-    // character) and always terminated.
-    void FormatPilotName(const char* lastName, const char* firstName, char* buffer,
-                         int32_t size) override;
+    // FormatPilotName: "First Last"; either name alone when the other is empty; "" for two empty
+    // names. Each name is read up to 259 bytes; the result is cut to the buffer (never inside a
+    // double-byte character) and always terminated.
+    MENU_OVERRIDES(MENU_TEXT_SERVICE)
 
     struct Table {
         bool ok = false;
@@ -169,9 +153,7 @@ public:
     HostOptions(Journal* journal, HostMemory* memory)
         : options(journal, memory, LentDocument::Options), journal_(journal) {}
 
-    void GetOptions(ConfigDocument** holder) override;
-    void ReleaseOptions(ConfigDocument** holder) override;
-    void CommitOptions(ConfigDocument** holder) override;
+    MENU_OVERRIDES(MENU_OPTIONS_SERVICE)
 
     DocumentLender options;
     bool complete = true; // the document was read completely (only then is it written back)
@@ -186,21 +168,13 @@ private:
 class JournaledObjects final : public ObjectService {
 public:
     JournaledObjects(Journal* journal, ObjectCatalog* inner);
-    int32_t FindClass(const char* name) override;
-    void GetClassList(int32_t classId, ObjectList** holder) override;
+    MENU_OVERRIDES(MENU_OBJECT_SERVICE)
 
 private:
     class List final : public ObjectList {
     public:
         List(Journal* journal, AircraftList* inner) : journal_(journal), inner_(inner) {}
-        int32_t Count() override;
-        const char* GetDisplayName(int32_t index) override;
-        const char* GetName(int32_t index) override;
-        int32_t FindByName(const char* name) override;
-        int32_t GetRecord(int32_t index, const uint8_t** holder) override;
-        int32_t IsAvailable(int32_t index) override;
-        int32_t SupportsMissionType(int32_t index, int32_t missionType, int32_t flags) override;
-        int32_t LookupMissionObject(int32_t value) override;
+        MENU_OVERRIDES(MENU_OBJECT_LIST)
 
     private:
         Journal* journal_;
@@ -214,11 +188,7 @@ private:
 class JournaledTerrains final : public TerrainService {
 public:
     JournaledTerrains(Journal* journal, TerrainCatalog* inner) : journal_(journal), inner_(inner) {}
-    int32_t Count() override;
-    const char* GetDisplayName(int32_t index) override;
-    const char* GetName(int32_t index) override;
-    int32_t FindByName(const char* name) override;
-    int32_t IsHidden(int32_t index) override;
+    MENU_OVERRIDES(MENU_TERRAIN_SERVICE)
 
 private:
     Journal* journal_;
@@ -228,10 +198,7 @@ private:
 class JournaledMissions final : public MissionService {
 public:
     JournaledMissions(Journal* journal, MissionStore* inner) : journal_(journal), inner_(inner) {}
-    int32_t LoadSavedMission(const char* name) override;
-    void ReadMissionHeader(const char* name, MissionHeader* header) override;
-    int32_t CreateMission(const MissionSettings* settings) override;
-    void GetCurrentMission(const uint8_t** holder) override;
+    MENU_OVERRIDES(MENU_MISSION_SERVICE)
 
     int created = 0; // missions created in this session
     int loaded = 0;  // saved missions loaded in this session
@@ -249,8 +216,7 @@ class HostShell final : public AppShell {
 public:
     explicit HostShell(Journal* journal) : journal_(journal) {}
 
-    int32_t AcquireService(const char* id, void* holder) override;
-    int32_t ReleaseService(const char* id, void* holder) override;
+    MENU_OVERRIDES(MENU_APP_SHELL)
 
     // Host side: the service behind an identifier (its interface pointer), or none.
     void Register(const char* id, void* service) { services_[id] = service; }
@@ -266,8 +232,7 @@ private:
 class InternalShell final : public AppShell {
 public:
     explicit InternalShell(const HostShell* registry) : registry_(registry) {}
-    int32_t AcquireService(const char* id, void* holder) override;
-    int32_t ReleaseService(const char* id, void* holder) override;
+    MENU_OVERRIDES(MENU_APP_SHELL)
 
 private:
     const HostShell* registry_;
