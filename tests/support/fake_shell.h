@@ -17,12 +17,13 @@
 // documents, unbind, then EXPECT_TRUE(shell.ContractProblems().empty()).
 //
 // What it checks
-//   - Pairing (ContractProblems()): every AcquireService released once with the same id and
-//     holder address, every LockPilotRoster unlocked with the same holder, every GetOptions given
-//     back (ReleaseOptions or CommitOptions), PushDirectory/PopDirectory balanced and never below
-//     zero, every opened file closed, every label destroyed, every loaded string table unloaded,
-//     no MEM misuse (freeing an unknown block, a double free, freeing none). An empty result means
-//     the contract held. Problems are also recorded as they happen, so a test can look right away.
+//   - The contract rules, through the ledger menuhost uses too (host/contract_ledger.h, `ledger`):
+//     acquisitions and releases, documents lent and given back, the directory stack, files,
+//     labels, string tables, list indexes, MEM misuse, calls after the plug-in unbound. Breaches
+//     are recorded as they happen ("message [rule-id]" in Misuse() and as "!! " journal lines);
+//     ContractProblems() adds what is still held and the memory still live. An empty result means
+//     the contract held. Unlike menuhost, the fake does not judge live blocks at ReleaseTag: tests
+//     build the shell's documents under the plug-in's tag and keep them across bindings.
 //   - Memory (FakeMemory): live blocks and bytes per tag; fault injection (fail the N-th
 //     allocation, or all from the N-th on).
 //
