@@ -111,6 +111,8 @@ public:
     // Results posted during the last step that drove the screen.
     const std::vector<std::pair<int32_t, int32_t>>& LastPosted() const { return lastPosted_; }
     int FailedExpectations() const { return failedExpectations_; }
+    // The library of the loaded screen; empty when none is loaded.
+    std::filesystem::path LibraryPath() const;
     std::string RenderView();
     static std::string HelpText();
 
