@@ -9,7 +9,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := portico sortie
 TESTED_PRESETS := native sanitizers linux-i686 windows-x64
-DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletest libgtest-dev libgmock-dev
+DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletest libgtest-dev libgmock-dev libedit-dev
 
 .PHONY: help deps test run build-native $(addprefix test-,$(TESTED_PRESETS)) build-windows-i686 format
 

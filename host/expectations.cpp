@@ -1,4 +1,5 @@
-// Expectations: checks a script makes of the screen, the posted results and the files on disk.
+// Expectations, as one table: checks a script makes of the screen, the posted results and the
+// files on disk. Help, usage errors and suggestions for a mistyped check come from the table.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,7 +25,266 @@ std::string ReadAll(const fs::path& path, bool* ok) {
     return data.str();
 }
 
+using Args = std::vector<std::string>;
+// Checks one expectation: false when the words do not fit its usage; otherwise `failure` says
+// what was found instead, or stays empty when the expectation is met.
+using CheckFn = bool (*)(Session& s, const Args& a, std::string* failure);
+
+struct ExpectRow {
+    const char* name;
+    const char* usage;
+    bool needsScreen;
+    const char* what;
+    CheckFn check;
+};
+
+// An INI file of the game folder on disk, or why it cannot be read.
+const IniEntry* FindValue(Session& s, const Args& a, IniFile* ini, std::string* failure) {
+    const fs::path file = s.Files().Resolve(a[2].c_str());
+    const IniResult r = file.empty() ? IniResult{} : ParseIniFile(file.string().c_str(), ini);
+    if (!r.ok) {
+        *failure =
+            a[2] + " cannot be read: " + (file.empty() ? std::string("no such file") : r.message);
+        return nullptr;
+    }
+    const IniSection* section = ini->Find(a[3].c_str());
+    return section != nullptr ? section->Find(a[4].c_str()) : nullptr;
+}
+
+bool Value(Session& s, const Args& a, std::string* failure) {
+    if (a.size() != 6) {
+        return false;
+    }
+    IniFile ini;
+    const IniEntry* e = FindValue(s, a, &ini, failure);
+    if (!failure->empty()) {
+        return true;
+    }
+    if (e == nullptr) {
+        *failure = a[2] + " has no key " + a[4] + " in section [" + a[3] + "]";
+    } else if (e->text != a[5]) {
+        *failure =
+            a[2] + " [" + a[3] + "] " + a[4] + " is \"" + e->text + "\", expected \"" + a[5] + "\"";
+    }
+    return true;
+}
+
+bool NoValue(Session& s, const Args& a, std::string* failure) {
+    if (a.size() != 5) {
+        return false;
+    }
+    IniFile ini;
+    const IniEntry* e = FindValue(s, a, &ini, failure);
+    if (failure->empty() && e != nullptr) {
+        *failure =
+            a[2] + " [" + a[3] + "] " + a[4] + " is \"" + e->text + "\", expected no such key";
+    }
+    return true;
+}
+
+bool FileExists(Session& s, const Args& a, std::string* failure) {
+    if (a.size() != 3) {
+        return false;
+    }
+    if (s.Files().Resolve(a[2].c_str()).empty() == (Lower(a[1]) == "file")) {
+        *failure = a[2] + (Lower(a[1]) == "file" ? " does not exist" : " exists");
+    }
+    return true;
+}
+
+bool Crlf(Session& s, const Args& a, std::string* failure) {
+    if (a.size() != 3) {
+        return false;
+    }
+    bool ok = false;
+    const fs::path file = s.Files().Resolve(a[2].c_str());
+    const std::string data = file.empty() ? std::string() : ReadAll(file, &ok);
+    if (!ok) {
+        *failure = a[2] + " cannot be read";
+        return true;
+    }
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) {
+            *failure = a[2] + Format(": byte %zu ends a line with LF alone", i);
+            return true;
+        }
+    }
+    if (data.empty() || data.back() != '\n') {
+        *failure = a[2] + " is empty or its last line has no line end";
+    }
+    return true;
+}
+
+std::string PostedList(Session& s) {
+    std::string got;
+    for (const auto& p : s.LastPosted()) {
+        got += Format(" (%d, %d)", p.first, p.second);
+    }
+    return got.empty() ? std::string(" nothing") : got;
+}
+
+bool Posted(Session& s, const Args& a, std::string* failure) {
+    int32_t kind = 0;
+    int32_t value = 0;
+    if (a.size() != 4 || !ParseInt(a[2], &kind) || !ParseInt(a[3], &value)) {
+        return false;
+    }
+    for (const auto& p : s.LastPosted()) {
+        if (p.first == kind && p.second == value) {
+            return true;
+        }
+    }
+    *failure =
+        Format("the last step did not post (%d, %d); it posted", kind, value) + PostedList(s);
+    return true;
+}
+
+bool NoPosted(Session& s, const Args& a, std::string* failure) {
+    if (a.size() != 2) {
+        return false;
+    }
+    if (!s.LastPosted().empty()) {
+        *failure = "the last step posted" + PostedList(s);
+    }
+    return true;
+}
+
+bool MissionCreated(Session& s, const Args& a, std::string* failure) {
+    if (a.size() != 3 || Lower(a[2]) != "created") {
+        return false;
+    }
+    if (s.CreatedInStep() == 0) {
+        *failure = "the last step created no mission";
+    }
+    return true;
+}
+
+bool ScreenIs(Session& s, const Args& a, std::string* failure) {
+    if (a.size() != 3) {
+        return false;
+    }
+    const std::string want = Lower(a[2]) == "none" ? std::string() : Lower(a[2]);
+    if (Lower(s.CurrentScreen()) != want) {
+        *failure = "the screen is " + (s.CurrentScreen().empty() ? "none" : s.CurrentScreen());
+    }
+    return true;
+}
+
+bool Clean(Session& s, const Args& a, std::string* failure) {
+    if (a.size() != 2) {
+        return false;
+    }
+    if (!s.Log().Breaches().empty() || !s.Log().Errors().empty()) {
+        *failure = Format("%zu breach(es) and %zu shell error(s) so far", s.Log().Breaches().size(),
+                          s.Log().Errors().size());
+    }
+    return true;
+}
+
+bool BreachSeen(Session& s, const Args& a, std::string* failure) {
+    if (a.size() != 3) {
+        return false;
+    }
+    for (const std::string& b : s.Log().Breaches()) {
+        if (b.find(a[2]) != std::string::npos) {
+            return true;
+        }
+    }
+    *failure = "no breach mentions \"" + a[2] + "\"";
+    return true;
+}
+
+bool Enabled(Session& s, const Args& a, std::string* failure) {
+    int32_t id = 0;
+    if (a.size() != 3 || !ParseInt(a[2], &id)) {
+        return false;
+    }
+    HostControl* c = s.Menu()->Button(id);
+    if (c == nullptr) {
+        *failure = Format("the menu has no control %d", id);
+    } else if ((c->enabled != 0) != (Lower(a[1]) == "enabled")) {
+        *failure = Format("control %d is %s", id, c->enabled ? "enabled" : "disabled");
+    }
+    return true;
+}
+
+HostControl* FindControl(Session& s, const Args& a, int32_t kind, std::string* failure) {
+    int32_t sub = 0;
+    int32_t index = 0;
+    if (!ParseInt(a[2], &sub) || !ParseInt(a[3], &index)) {
+        return nullptr;
+    }
+    HostPage* page = s.Menu()->SubMenu(sub);
+    HostControl* c = page != nullptr ? page->Find(index, kind) : nullptr;
+    if (c == nullptr) {
+        *failure =
+            Format("sub-menu %d has no %s %d", sub, kind == kKindText ? "text" : "list", index);
+    }
+    return c;
+}
+
+bool ListNumber(Session& s, const Args& a, std::string* failure) {
+    int32_t number = 0;
+    if (a.size() != 5 || !ParseInt(a[2], &number) || !ParseInt(a[3], &number) ||
+        !ParseInt(a[4], &number)) {
+        return false;
+    }
+    HostControl* c = FindControl(s, a, kKindList, failure);
+    if (c == nullptr) {
+        return true;
+    }
+    const bool rows = Lower(a[1]) == "rows";
+    const int32_t actual = rows ? static_cast<int32_t>(c->items.size()) : c->selected;
+    if (actual != number) {
+        *failure = Format("list %s of sub-menu %s has %s %d", a[3].c_str(), a[2].c_str(),
+                          rows ? "rows:" : "selected row", actual);
+    }
+    return true;
+}
+
+bool Text(Session& s, const Args& a, std::string* failure) {
+    int32_t number = 0;
+    if (a.size() != 5 || !ParseInt(a[2], &number) || !ParseInt(a[3], &number)) {
+        return false;
+    }
+    HostControl* c = FindControl(s, a, kKindText, failure);
+    if (c != nullptr && c->text != a[4]) {
+        *failure =
+            Format("text %s of sub-menu %s is \"%s\"", a[3].c_str(), a[2].c_str(), c->text.c_str());
+    }
+    return true;
+}
+
+const ExpectRow kExpectations[] = {
+    {"value", "expect value FILE SECTION KEY TEXT", false, "a key's text in the file on disk",
+     Value},
+    {"novalue", "expect novalue FILE SECTION KEY", false, "the key is absent on disk", NoValue},
+    {"file", "expect file PATH", false, "the file exists", FileExists},
+    {"nofile", "expect nofile PATH", false, "the file does not exist", FileExists},
+    {"crlf", "expect crlf FILE", false, "every line of FILE ends in CR LF", Crlf},
+    {"posted", "expect posted KIND VALUE", false, "the last step posted this result", Posted},
+    {"noposted", "expect noposted", false, "the last step posted no result", NoPosted},
+    {"mission", "expect mission created", false, "the last step created a mission", MissionCreated},
+    {"screen", "expect screen NAME|none", false, "the screen loaded now", ScreenIs},
+    {"enabled", "expect enabled ID", true, "button ID is enabled", Enabled},
+    {"disabled", "expect disabled ID", true, "button ID is disabled", Enabled},
+    {"selected", "expect selected SUB LIST ROW", true, "the list's selected row", ListNumber},
+    {"rows", "expect rows SUB LIST N", true, "the list has N rows", ListNumber},
+    {"text", "expect text SUB INDEX TEXT", true, "a text control's text", Text},
+    {"clean", "expect clean", false, "no breach or shell error so far", Clean},
+    {"breach", "expect breach TEXT", false, "a breach mentioning TEXT happened", BreachSeen},
+};
+
 } // namespace
+
+std::string ExpectationsHelp() {
+    std::string text = "expectations (a failed one makes the exit status 1):\n";
+    for (const ExpectRow& row : kExpectations) {
+        text += Format("  %-36s %s%s\n", row.usage, row.what,
+                       row.needsScreen ? " (needs a screen)" : "");
+    }
+    return text;
+}
 
 int Session::Fail(const std::string& where, const std::string& what) {
     failedExpectations_++;
@@ -33,178 +293,38 @@ int Session::Fail(const std::string& where, const std::string& what) {
 }
 
 int Session::Expect(const std::vector<std::string>& a, const std::string& where) {
-    const size_t n = a.size();
-    auto bad = [&](const char* usage) {
-        Say(where + ": usage: " + usage + "\n");
+    auto bad = [&](const std::string& message) {
+        Say(Paint(where + ": " + message, Ink::kProblem) + "\n");
         badInput_ = true;
         return kExitBadInput;
     };
-    if (n < 2) {
-        return bad("expect WHAT ... (see help)");
+    std::vector<std::string> names;
+    const ExpectRow* row = nullptr;
+    for (const ExpectRow& r : kExpectations) {
+        names.emplace_back(r.name);
+        if (a.size() >= 2 && Lower(a[1]) == r.name) {
+            row = &r;
+        }
     }
-    const std::string what = Lower(a[1]);
-    if (what == "value" || what == "novalue") {
-        if ((what == "value" && n != 6) || (what == "novalue" && n != 5)) {
-            return bad("expect value FILE SECTION KEY TEXT | expect novalue FILE SECTION KEY");
+    if (row == nullptr) {
+        const std::string near = a.size() >= 2 ? Nearest(a[1], names) : std::string();
+        std::string known;
+        for (const std::string& name : names) {
+            known += (known.empty() ? "" : " ") + name;
         }
-        const fs::path file = files_.Resolve(a[2].c_str());
-        IniFile ini;
-        const IniResult r = file.empty() ? IniResult{} : ParseIniFile(file.string().c_str(), &ini);
-        if (!r.ok) {
-            return Fail(where, a[2] + " cannot be read: " +
-                                   (file.empty() ? std::string("no such file") : r.message));
-        }
-        const IniSection* s = ini.Find(a[3].c_str());
-        const IniEntry* e = s != nullptr ? s->Find(a[4].c_str()) : nullptr;
-        if (what == "novalue") {
-            return e == nullptr ? kExitOk
-                                : Fail(where, a[2] + " [" + a[3] + "] " + a[4] + " is \"" +
-                                                  e->text + "\", expected no such key");
-        }
-        if (e == nullptr) {
-            return Fail(where, a[2] + " has no key " + a[4] + " in section [" + a[3] + "]");
-        }
-        return e->text == a[5] ? kExitOk
-                               : Fail(where, a[2] + " [" + a[3] + "] " + a[4] + " is \"" + e->text +
-                                                 "\", expected \"" + a[5] + "\"");
+        return bad((a.size() < 2 ? std::string("expect needs a check")
+                                 : "unknown expectation \"" + a[1] + "\"") +
+                   (near.empty() ? std::string() : "; did you mean " + near + "?") +
+                   " (checks: " + known + ")");
     }
-    if (what == "file" || what == "nofile") {
-        if (n != 3) {
-            return bad("expect file PATH | expect nofile PATH");
-        }
-        const bool exists = !files_.Resolve(a[2].c_str()).empty();
-        if (exists == (what == "file")) {
-            return kExitOk;
-        }
-        return Fail(where, a[2] + (exists ? " exists" : " does not exist"));
-    }
-    if (what == "crlf") {
-        if (n != 3) {
-            return bad("expect crlf FILE");
-        }
-        bool ok = false;
-        const fs::path file = files_.Resolve(a[2].c_str());
-        const std::string data = file.empty() ? std::string() : ReadAll(file, &ok);
-        if (!ok) {
-            return Fail(where, a[2] + " cannot be read");
-        }
-        for (size_t i = 0; i < data.size(); ++i) {
-            if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) {
-                return Fail(where, a[2] + Format(": byte %zu ends a line with LF alone", i));
-            }
-        }
-        if (data.empty() || data.back() != '\n') {
-            return Fail(where, a[2] + " is empty or its last line has no line end");
-        }
-        return kExitOk;
-    }
-    if (what == "posted" || what == "noposted") {
-        int32_t kind = 0;
-        int32_t value = 0;
-        if (what == "noposted") {
-            if (n != 2) {
-                return bad("expect noposted");
-            }
-            return lastPosted_.empty()
-                       ? kExitOk
-                       : Fail(where, Format("the last step posted (%d, %d)", lastPosted_[0].first,
-                                            lastPosted_[0].second));
-        }
-        if (n != 4 || !ParseInt(a[2], &kind) || !ParseInt(a[3], &value)) {
-            return bad("expect posted KIND VALUE");
-        }
-        for (const auto& p : lastPosted_) {
-            if (p.first == kind && p.second == value) {
-                return kExitOk;
-            }
-        }
-        std::string got;
-        for (const auto& p : lastPosted_) {
-            got += Format(" (%d, %d)", p.first, p.second);
-        }
-        return Fail(where, Format("the last step did not post (%d, %d); it posted%s", kind, value,
-                                  got.empty() ? " nothing" : got.c_str()));
-    }
-    if (what == "mission") {
-        if (n != 3 || Lower(a[2]) != "created") {
-            return bad("expect mission created");
-        }
-        return createdInStep_ > 0 ? kExitOk : Fail(where, "the last step created no mission");
-    }
-    if (what == "screen") {
-        if (n != 3) {
-            return bad("expect screen NAME|none");
-        }
-        const std::string want = Lower(a[2]) == "none" ? std::string() : Lower(a[2]);
-        return Lower(screenName_) == want
-                   ? kExitOk
-                   : Fail(where, "the screen is " +
-                                     (screenName_.empty() ? std::string("none") : screenName_));
-    }
-    if (what == "clean") {
-        if (journal_.Breaches().empty() && journal_.Errors().empty()) {
-            return kExitOk;
-        }
-        return Fail(where, Format("%zu breach(es) and %zu shell error(s) so far",
-                                  journal_.Breaches().size(), journal_.Errors().size()));
-    }
-    if (what == "breach") {
-        if (n != 3) {
-            return bad("expect breach TEXT");
-        }
-        for (const std::string& b : journal_.Breaches()) {
-            if (b.find(a[2]) != std::string::npos) {
-                return kExitOk;
-            }
-        }
-        return Fail(where, "no breach mentions \"" + a[2] + "\"");
-    }
-    if (menu_ == nullptr) {
+    if (row->needsScreen && menu_ == nullptr) {
         return Fail(where, "no screen is loaded");
     }
-    if (what == "enabled" || what == "disabled") {
-        int32_t id = 0;
-        if (n != 3 || !ParseInt(a[2], &id)) {
-            return bad("expect enabled ID | expect disabled ID");
-        }
-        HostControl* c = menu_->Button(id);
-        if (c == nullptr) {
-            return Fail(where, Format("the menu has no control %d", id));
-        }
-        return (c->enabled != 0) == (what == "enabled")
-                   ? kExitOk
-                   : Fail(where,
-                          Format("control %d is %s", id, c->enabled ? "enabled" : "disabled"));
+    std::string failure;
+    if (!row->check(*this, a, &failure)) {
+        return bad("usage: " + std::string(row->usage) + "  (" + row->what + ")");
     }
-    if (what == "selected" || what == "rows" || what == "text") {
-        int32_t sub = 0;
-        int32_t index = 0;
-        int32_t number = 0;
-        if (n != 5 || !ParseInt(a[2], &sub) || !ParseInt(a[3], &index) ||
-            (what != "text" && !ParseInt(a[4], &number))) {
-            return bad("expect selected SUB LIST ROW | expect rows SUB LIST N | expect text SUB "
-                       "INDEX TEXT");
-        }
-        HostPage* page = menu_->SubMenu(sub);
-        HostControl* c =
-            page != nullptr ? page->Find(index, what == "text" ? kKindText : kKindList) : nullptr;
-        if (c == nullptr) {
-            return Fail(where, Format("sub-menu %d has no %s %d", sub,
-                                      what == "text" ? "text" : "list", index));
-        }
-        if (what == "text") {
-            return c->text == a[4] ? kExitOk
-                                   : Fail(where, Format("text %d of sub-menu %d is \"%s\"", index,
-                                                        sub, c->text.c_str()));
-        }
-        const int32_t actual = what == "rows" ? static_cast<int32_t>(c->items.size()) : c->selected;
-        return actual == number
-                   ? kExitOk
-                   : Fail(where, Format("list %d of sub-menu %d has %s %d", index, sub,
-                                        what == "rows" ? "rows:" : "selected row", actual));
-    }
-    return bad("expect value|novalue|file|nofile|crlf|posted|noposted|mission|screen|enabled|"
-               "disabled|selected|rows|text|clean|breach ...");
+    return failure.empty() ? kExitOk : Fail(where, failure);
 }
 
 } // namespace host

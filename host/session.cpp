@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "framework/binding.h"
@@ -32,42 +33,6 @@ struct Session::Plugin {
     std::string name;
     fs::path path;
 };
-
-fs::path MakeScratchCopy(const fs::path& from, const fs::path& parent, std::string* error) {
-    std::error_code ec;
-    if (!fs::is_directory(from, ec)) {
-        *error = "the game folder " + from.string() +
-                 " does not exist; pass one with --data "
-                 "or --copy-of";
-        return fs::path();
-    }
-    fs::create_directories(parent, ec);
-    const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path target =
-            parent / Format("session-%lld-%d", static_cast<long long>(stamp), attempt);
-        if (fs::create_directory(target, ec)) {
-            // Entry by entry: copying a folder onto an existing one is refused on Windows.
-            for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-                fs::copy(it->path(), target / it->path().filename(), fs::copy_options::recursive,
-                         ec);
-                if (ec) {
-                    break;
-                }
-            }
-            if (ec) {
-                *error = "could not copy " + from.string() + " to " + target.string() + ": " +
-                         ec.message();
-                return fs::path();
-            }
-            return target;
-        }
-    }
-    *error = "could not make a scratch folder under " + parent.string() + ": " + ec.message();
-    return fs::path();
-}
 
 Session::Session(SessionOptions options)
     : options_(std::move(options)), memory_(&journal_), files_(&journal_, options_.gameDir),
@@ -110,7 +75,8 @@ std::string Session::Native(const std::string& relative) const {
 int Session::Open(std::string* error) {
     std::error_code ec;
     if (!fs::is_directory(options_.gameDir, ec)) {
-        *error = "the game folder " + options_.gameDir.string() + " does not exist";
+        *error = "the game folder " + options_.gameDir.string() +
+                 (fs::exists(options_.gameDir, ec) ? " is not a folder" : ": no such folder");
         return 0;
     }
     if (Binding().MEM != nullptr) {
@@ -139,8 +105,54 @@ int Session::Open(std::string* error) {
         return 0;
     }
     optionsService_.complete = complete;
-    if (LoadDocument(rosterFile_, 0, &rosterDoc_, &complete, error) == 0) {
+    if (LoadDocument(rosterFile_, 0, &rosterDoc_, &complete, error) == 0 ||
+        ResolveScreens(error) == 0) {
         return 0;
+    }
+    opened_ = true;
+    return 1;
+}
+
+int Session::ResolveScreens(std::string* error) {
+    const std::string settings = Native("menuhost.ini");
+    for (const auto& [name, file] : options_.pluginFiles) {
+        bool used = false;
+        std::string plugins;
+        for (const ScreenConfig& s : screens_) {
+            used = used || s.plugin == name;
+            plugins += (plugins.empty() ? "" : ", ") + s.plugin;
+        }
+        if (!used) {
+            *error = "--plugin " + name + "=" + file.string() +
+                     ": no screen of the game folder's menuhost.ini uses a plug-in named " + name +
+                     "; its plug-ins are " + plugins;
+            return 0;
+        }
+    }
+    std::error_code ec;
+    for (ScreenConfig& s : screens_) {
+        std::string looked;
+        const fs::path library = FindPlugin(s.plugin, &looked);
+        if (library.empty()) {
+            const auto given = options_.pluginFiles.find(s.plugin);
+            *error = given != options_.pluginFiles.end()
+                         ? "--plugin " + s.plugin + "=" + given->second.string() +
+                               ": no such file; give the path of a built library"
+                         : Format("%s:%d: screen %s: Plugin=%s is not built or not found "
+                                  "(looked for %s); build it or pass --plugin %s=FILE",
+                                  settings.c_str(), s.pluginLine, s.name.c_str(), s.plugin.c_str(),
+                                  looked.c_str(), s.plugin.c_str());
+            return 0;
+        }
+        s.library = fs::absolute(library, ec).lexically_normal();
+        const std::string menu = Native(s.menu);
+        if (!fs::is_regular_file(menu, ec)) {
+            *error =
+                Format("%s:%d: screen %s: Menu=%s: %s %s; fix the line or add the file",
+                       settings.c_str(), s.menuLine, s.name.c_str(), s.menu.c_str(), menu.c_str(),
+                       fs::exists(menu, ec) ? "is not a file" : "does not exist");
+            return 0;
+        }
     }
     return 1;
 }
@@ -193,6 +205,10 @@ fs::path Session::FindPlugin(const std::string& plugin, std::string* looked) con
         if (fs::is_regular_file(p, ec)) {
             return p;
         }
+        // A library given on the command line is the one meant; never fall back to another.
+        if (it != options_.pluginFiles.end()) {
+            return fs::path();
+        }
         *looked += (looked->empty() ? "" : ", ") + p.string();
     }
     return fs::path();
@@ -210,9 +226,48 @@ void Session::ShowJournal() {
     if (!activity.empty()) {
         journal_.Record(activity);
     }
-    for (const std::string& line : journal_.TakeNew()) {
-        Say("  | " + line + "\n");
+    const std::vector<std::string> lines = journal_.TakeNew();
+    std::map<std::string, int> calls;
+    std::string text;
+    for (const std::string& line : lines) {
+        const bool standsOut = line.rfind("BREACH ", 0) == 0 || line.rfind("ERROR ", 0) == 0 ||
+                               line.rfind("EXPECT FAILED ", 0) == 0;
+        const bool note = line.rfind("shell: ", 0) == 0;
+        if (standsOut) {
+            text += Paint("  | " + line, Ink::kProblem) + "\n";
+        } else if (options_.journal == JournalLevel::kFull ||
+                   (options_.journal == JournalLevel::kSummary && note)) {
+            text += Paint("  | " + line, Ink::kMuted) + "\n";
+        }
+        if (!standsOut && !note) {
+            // Service calls start with the service's tag ("MMG LockPilotRoster ..."); acquiring
+            // and releasing services count as "shell", and the shell's calls into the screen
+            // (InitMenuCode, HandleInput, Update, ...) as "screen".
+            const size_t space = line.find(' ');
+            const bool tagged =
+                space == 3 && std::all_of(line.begin(), line.begin() + 3,
+                                          [](char c) { return c >= 'A' && c <= 'Z'; });
+            const bool registry =
+                line.rfind("AcquireService", 0) == 0 || line.rfind("ReleaseService", 0) == 0;
+            calls[tagged ? line.substr(0, 3) : registry ? "shell" : "screen"]++;
+        }
     }
+    if (options_.journal == JournalLevel::kSummary && !calls.empty()) {
+        int total = 0;
+        std::string each;
+        for (const auto& [service, count] : calls) {
+            total += count;
+            each += Format("%s%s %d", each.empty() ? "" : ", ", service.c_str(), count);
+        }
+        const size_t breaches = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("BREACH ", 0) == 0;
+        });
+        text = Paint(Format("  | %d call(s): %s%s", total, each.c_str(),
+                            breaches == 0 ? "" : Format("; %zu BREACH(ES)", breaches).c_str()),
+                     breaches == 0 ? Ink::kMuted : Ink::kProblem) +
+               "\n" + text;
+    }
+    Say(text);
 }
 
 std::filesystem::path Session::LibraryPath() const {
@@ -223,16 +278,18 @@ int Session::LoadScreen(const std::string& requested, std::string* error) {
     const std::string name = requested.empty() ? startScreen_ : requested;
     const ScreenConfig* config = FindScreen(name);
     if (config == nullptr) {
-        *error = "no screen named " + name + " in menuhost.ini";
+        std::vector<std::string> names;
+        for (const ScreenConfig& s : screens_) {
+            names.push_back(s.name);
+        }
+        const std::string near = Nearest(name, names);
+        *error = "no screen named " + name + " in menuhost.ini; " +
+                 (near.empty() ? std::string() : "did you mean " + near + "? ") +
+                 "its screens are " + ScreenNames();
         return 0;
     }
-    std::string looked;
-    const fs::path library = FindPlugin(config->plugin, &looked);
-    if (library.empty()) {
-        *error = "screen " + config->name + ": plug-in " + config->plugin +
-                 " is not built or not found (looked for " + looked + ")";
-        return 0;
-    }
+    // Resolved when the folder was opened: the library that runs is the one the view names.
+    const fs::path library = config->library;
     LeaveScreen();
 
     const std::string menuPath = Native(config->menu);
@@ -278,7 +335,7 @@ int Session::LoadScreen(const std::string& requested, std::string* error) {
     }
     screenName_ = config->name;
     plugin_ = std::move(plugin);
-    journal_.Note("screen " + screenName_ + ": " + plugin_->path.filename().string() + " with " +
+    journal_.Note("screen " + screenName_ + ": " + plugin_->path.string() + " with " +
                   config->menu);
     screen_ = nullptr;
     MenuScreen* handed = nullptr;
@@ -446,14 +503,27 @@ void Session::FollowResults(size_t firstNew) {
 }
 
 int Session::RunStream(std::istream& in, const std::string& name, bool interactive) {
+    return RunLines(
+        [&](std::string* line) {
+            if (interactive) {
+                Say("> ");
+            }
+            return static_cast<bool>(std::getline(in, *line));
+        },
+        name, interactive);
+}
+
+int Session::RunLines(const std::function<bool(std::string*)>& next, const std::string& name,
+                      bool interactive) {
+    interactive_ = interactive;
     std::string line;
     int number = 0;
     int status = kExitOk;
     for (;;) {
-        if (interactive) {
-            Say("> ");
-        }
-        if (!std::getline(in, line)) {
+        if (!next(&line)) {
+            if (interactive) {
+                Say("\n"); // the end of input (Ctrl-D) came after a prompt
+            }
             break;
         }
         number++;
@@ -472,6 +542,7 @@ int Session::RunStream(std::istream& in, const std::string& name, bool interacti
             status = kExitBreach;
         }
     }
+    interactive_ = false;
     return status;
 }
 
@@ -485,6 +556,7 @@ int Session::Finish() {
     }
     finished_ = true;
     LeaveScreen();
+    const bool opened = opened_;
     DestroyIniDocument(&menuDoc_);
     DestroyIniDocument(&rosterDoc_);
     DestroyIniDocument(&optionsDoc_);
@@ -497,18 +569,25 @@ int Session::Finish() {
                                   use.liveBlocks, use.liveBytes));
         }
     }
+    if (!opened) {
+        // Nothing ran: a contract check here would only pretend that something passed.
+        badInput_ = true;
+        return kExitBadInput;
+    }
     ShowJournal();
     const size_t breaches = journal_.Breaches().size();
-    Say(Format("== contract check: %s\n",
-               breaches == 0 ? "clean" : Format("%zu breach(es)", breaches).c_str()));
+    Say(breaches == 0
+            ? Paint("== contract check: clean", Ink::kGood) + "\n"
+            : Paint(Format("== contract check: %zu breach(es)", breaches), Ink::kProblem) + "\n");
     for (const std::string& b : journal_.Breaches()) {
-        Say("   breach: " + b + "\n");
+        Say(Paint("   breach: " + b, Ink::kProblem) + "\n");
     }
     for (const std::string& e : journal_.Errors()) {
-        Say("   shell error: " + e + "\n");
+        Say(Paint("   shell error: " + e, Ink::kProblem) + "\n");
     }
     if (failedExpectations_ > 0) {
-        Say(Format("   %d expectation(s) failed\n", failedExpectations_));
+        Say(Paint(Format("   %d expectation(s) failed", failedExpectations_), Ink::kProblem) +
+            "\n");
     }
     return Finish();
 }

@@ -62,8 +62,10 @@ int Session::ReadSettings(std::string* error) {
                 const std::string key = Lower(e.name);
                 if (key == "plugin") {
                     screen.plugin = e.text;
+                    screen.pluginLine = e.line;
                 } else if (key == "menu") {
                     screen.menu = e.text;
+                    screen.menuLine = e.line;
                 } else if (StartsWith(e.name, "On ")) {
                     int32_t kind = 0;
                     int32_t value = 0;
@@ -122,6 +124,14 @@ int Session::ReadSettings(std::string* error) {
         return 0;
     }
     return 1;
+}
+
+std::string Session::ScreenNames() const {
+    std::string names;
+    for (const ScreenConfig& s : screens_) {
+        names += (names.empty() ? "" : ", ") + s.name;
+    }
+    return names;
 }
 
 const ScreenConfig* Session::FindScreen(const std::string& name) const {

@@ -1,4 +1,5 @@
-// The driver's steps: splitting a typed line into words and running one step on the session.
+// The driver's steps, as one table: each row names a step, its usage, whether it needs a loaded
+// screen and what it does; help, usage errors and suggestions for mistyped steps all come from it.
 #include <string>
 #include <vector>
 
@@ -35,32 +36,309 @@ std::vector<std::string> SplitStep(const std::string& line) {
     return words;
 }
 
+namespace {
+
+using Args = std::vector<std::string>;
+// Runs one step. false with `problem` set: the step cannot be done as typed (the message says
+// why); false with `problem` empty: the words do not fit the step's usage.
+using StepFn = bool (*)(Session& s, const Args& a, std::string* problem);
+
+struct StepRow {
+    const char* name;
+    const char* usage;
+    bool needsScreen;
+    bool drives; // echoed in scripts, followed by the journal and the view
+    const char* what;
+    StepFn run;
+};
+
+bool Number(const Args& a, size_t i, int32_t* out) {
+    return i < a.size() && ParseInt(a[i], out);
+}
+
+std::string ButtonList(HostMenu& menu) {
+    std::string list;
+    for (const auto& b : menu.buttons) {
+        list += (list.empty() ? "" : ", ") + std::to_string(b->id) + " " + b->caption;
+    }
+    return list.empty() ? std::string("the menu has no buttons") : "its buttons: " + list;
+}
+
+std::string ListsOnMenu(HostMenu& menu) {
+    std::string list;
+    for (const auto& page : menu.pages) {
+        for (const auto& c : page->controls) {
+            if (c->kind == kKindList) {
+                list += (list.empty() ? "" : ", ") +
+                        Format("%d %d (\"%s\")", page->id, c->id, c->caption.c_str());
+            }
+        }
+    }
+    return list.empty() ? std::string("the menu has no lists") : "its lists (SUB LIST): " + list;
+}
+
+void ShellUpdates(Session& s) {
+    s.Screen()->Update();
+    s.Log().Record("Update");
+}
+
+bool Load(Session& s, const Args& a, std::string* problem) {
+    if (a.size() > 2) {
+        return false;
+    }
+    return s.LoadScreen(a.size() == 2 ? a[1] : std::string(), problem) != 0;
+}
+
+bool Leave(Session& s, const Args& a, std::string* problem) {
+    if (a.size() != 1) {
+        return false;
+    }
+    if (s.LibraryPath().empty()) {
+        *problem = "no screen is loaded; nothing to leave";
+        return false;
+    }
+    s.LeaveScreen();
+    return true;
+}
+
+bool Press(Session& s, const Args& a, std::string* problem) {
+    int32_t id = 0;
+    if (a.size() != 2 || !Number(a, 1, &id)) {
+        return false;
+    }
+    HostMenu* menu = s.Menu();
+    HostControl* c = menu->Button(id);
+    if (c == nullptr) {
+        *problem = Format("the menu has no button %d; ", id) + ButtonList(*menu);
+        return false;
+    }
+    if (!c->enabled || !c->visible) {
+        s.Log().Note(Format("control %d is %s; the shell ignores the press", id,
+                            c->enabled ? "hidden" : "disabled"));
+        return true;
+    }
+    menu->activeControl = id;
+    const int32_t showsPage = c->showsPage;
+    s.SendEvent(3, 0, 0);
+    // The press may have left the screen or loaded another one; the page switch is this menu's.
+    if (showsPage >= 0 && s.Screen() != nullptr && s.Menu() == menu) {
+        menu->currentPage = showsPage;
+        s.Log().Note(Format("button %d: the shell shows page %d", id, showsPage));
+        ShellUpdates(s);
+    }
+    return true;
+}
+
+bool Key(Session& s, const Args& a, std::string*) {
+    int32_t code = 0;
+    int32_t flags = 1;
+    if (a.size() < 2 || a.size() > 3 || !Number(a, 1, &code) ||
+        (a.size() == 3 && !Number(a, 2, &flags))) {
+        return false;
+    }
+    s.SendEvent(1, code, flags);
+    return true;
+}
+
+bool Event(Session& s, const Args& a, std::string*) {
+    int32_t kind = 0;
+    int32_t code = 0;
+    int32_t flags = 0;
+    int32_t active = 0;
+    if (a.size() < 4 || a.size() > 5 || !Number(a, 1, &kind) || !Number(a, 2, &code) ||
+        !Number(a, 3, &flags) || (a.size() == 5 && !Number(a, 4, &active))) {
+        return false;
+    }
+    if (a.size() == 5) {
+        s.Menu()->activeControl = active;
+    }
+    s.SendEvent(kind, code, flags);
+    return true;
+}
+
+bool Select(Session& s, const Args& a, std::string* problem) {
+    int32_t sub = 0;
+    int32_t list = 0;
+    if (a.size() != 4 || !Number(a, 1, &sub) || !Number(a, 2, &list)) {
+        return false;
+    }
+    HostPage* page = s.Menu()->SubMenu(sub);
+    HostControl* c = page != nullptr ? page->Find(list, kKindList) : nullptr;
+    if (c == nullptr) {
+        *problem = Format("sub-menu %d has no list %d; ", sub, list) + ListsOnMenu(*s.Menu());
+        return false;
+    }
+    int32_t row = -1;
+    if (!ParseInt(a[3], &row)) {
+        row = -1;
+        for (size_t i = 0; i < c->items.size(); ++i) {
+            if (c->items[i].text == a[3]) {
+                row = static_cast<int32_t>(i);
+                break;
+            }
+        }
+    }
+    if (row < 0 || row >= static_cast<int32_t>(c->items.size())) {
+        *problem = Format("list %d of sub-menu %d has no row %s; ", list, sub, a[3].c_str()) +
+                   (c->items.empty() ? std::string("it is empty")
+                                     : Format("give a row from 0 to %zu or a row's exact text",
+                                              c->items.size() - 1));
+        return false;
+    }
+    if (!c->enabled) {
+        s.Log().Note("the list is disabled; the shell ignores the selection");
+        return true;
+    }
+    c->selected = row;
+    s.Log().Note(Format("the player selects row %d of %s; the shell sends Command(%d)", row,
+                        c->name.c_str(), c->command));
+    const int32_t r = s.Screen()->Command(c->command);
+    s.Log().Record(Format("Command(%d) -> %d", c->command, r));
+    return true;
+}
+
+bool PageStep(Session& s, const Args& a, std::string*) {
+    int32_t index = 0;
+    if (a.size() != 2 || !Number(a, 1, &index)) {
+        return false;
+    }
+    s.Menu()->currentPage = index;
+    s.Log().Note(Format("the shell shows page %d", index));
+    ShellUpdates(s);
+    return true;
+}
+
+bool Update(Session& s, const Args& a, std::string*) {
+    if (a.size() != 1) {
+        return false;
+    }
+    ShellUpdates(s);
+    return true;
+}
+
+bool Activate(Session& s, const Args& a, std::string*) {
+    int32_t flag = 0;
+    if (a.size() != 2 || !Number(a, 1, &flag)) {
+        return false;
+    }
+    const int32_t r = s.Screen()->Activate(flag);
+    s.Log().Record(Format("Activate(%d) -> %d", flag, r));
+    return true;
+}
+
+bool CommandStep(Session& s, const Args& a, std::string*) {
+    int32_t code = 0;
+    if (a.size() != 2 || !Number(a, 1, &code)) {
+        return false;
+    }
+    const int32_t r = s.Screen()->Command(code);
+    s.Log().Record(Format("Command(%d) -> %d", code, r));
+    return true;
+}
+
+bool PilotFile(Session& s, const Args& a, std::string*) {
+    if (a.size() != 1) {
+        return false;
+    }
+    if (s.WriteCurrentPilotFile() == 0) {
+        s.Log().Note("no pilot file to write: the roster names no current pilot, or its file "
+                     "exists");
+    }
+    return true;
+}
+
+bool FailAlloc(Session& s, const Args& a, std::string*) {
+    int32_t nth = 0;
+    if (a.size() != 3 || !Number(a, 2, &nth) || nth < 0 || a[1].empty()) {
+        return false;
+    }
+    s.Memory().FailAllocation(TagText(a[1].c_str()), static_cast<size_t>(nth));
+    s.Log().Note(nth == 0 ? "no allocation failure is injected"
+                          : Format("allocation %d under %s from now on fails", nth, a[1].c_str()));
+    return true;
+}
+
+bool Show(Session& s, const Args& a, std::string*) {
+    if (a.size() != 1) {
+        return false;
+    }
+    s.Say(s.RenderView());
+    return true;
+}
+
+bool JournalStep(Session& s, const Args& a, std::string*) {
+    if (a.size() != 1) {
+        return false;
+    }
+    for (const std::string& l : s.Log().Lines()) {
+        s.Say("  | " + l + "\n");
+    }
+    return true;
+}
+
+bool Help(Session& s, const Args&, std::string*) {
+    s.Say(Session::HelpText());
+    return true;
+}
+
+bool Quit(Session&, const Args& a, std::string*) {
+    return a.size() == 1;
+}
+
+bool ExpectStep(Session&, const Args&, std::string*) {
+    return true; // run by Session::Expect, which has its own table
+}
+
+const StepRow kSteps[] = {
+    {"load", "load [SCREEN]", false, true,
+     "leave the current screen and load SCREEN (default: the start screen)", Load},
+    {"leave", "leave", false, true, "ExitMenuCode, the contract check, unload", Leave},
+    {"press", "press ID", true, true, "the player presses button ID (input event kind 3)", Press},
+    {"key", "key CODE [FLAGS]", true, true, "a key event, kind 1, FLAGS default 1 (key 1 = back)",
+     Key},
+    {"event", "event KIND CODE FLAGS [ID]", true, true,
+     "a raw input event; ID becomes the active control", Event},
+    {"select", "select SUB LIST ROW|\"TEXT\"", true, true,
+     "the player selects a row; the shell sends the list's command", Select},
+    {"page", "page N", true, true, "the shell shows page N, then calls Update", PageStep},
+    {"update", "update", true, true, "the shell calls Update", Update},
+    {"activate", "activate FLAG", true, true, "the shell calls Activate(FLAG)", Activate},
+    {"command", "command CODE", true, true, "the shell calls Command(CODE)", CommandStep},
+    {"pilotfile", "pilotfile", false, true,
+     "the shell writes the current pilot's file when it is missing", PilotFile},
+    {"failalloc", "failalloc TAG N", false, true,
+     "the N-th allocation under TAG from now on fails (0: off)", FailAlloc},
+    {"show", "show", false, false, "show the screen", Show},
+    {"journal", "journal", false, false, "every call the plug-ins made so far", JournalStep},
+    {"help", "help", false, false, "this list", Help},
+    {"quit", "quit", false, false, "end the session (Ctrl-D at the prompt too)", Quit},
+    {"expect", "expect WHAT ...", false, false,
+     "check the screen, the results or the files (below); a miss makes the exit status 1",
+     ExpectStep},
+};
+
+const StepRow* FindStep(const std::string& name) {
+    for (const StepRow& row : kSteps) {
+        if (Lower(name) == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string StepsHelp() {
+    std::string text = "steps (one a line; # starts a comment; quote texts with spaces):\n";
+    for (const StepRow& row : kSteps) {
+        text += Format("  %-30s %s%s\n", row.usage, row.what,
+                       row.needsScreen ? " (needs a screen)" : "");
+    }
+    return text;
+}
+
 std::string Session::HelpText() {
-    return "steps:\n"
-           "  load [SCREEN]                 leave the current screen and load SCREEN\n"
-           "  leave                         ExitMenuCode, contract check, unload\n"
-           "  press ID                      press control ID (input event kind 3)\n"
-           "  key CODE [FLAGS]              key event kind 1 (key 1 = back)\n"
-           "  event KIND CODE FLAGS [ID]    a raw input event, ID the active control\n"
-           "  select SUB LIST ROW|\"TEXT\"    select a row of list LIST in sub-menu SUB\n"
-           "  page N                        the shell shows page N, then Update\n"
-           "  update | activate FLAG | command CODE\n"
-           "  pilotfile                     the shell writes the current pilot's missing file\n"
-           "  failalloc TAG N               the N-th allocation under TAG from now fails\n"
-           "  show | journal | help | quit\n"
-           "expectations (a failure makes the exit status 1):\n"
-           "  expect value FILE SECTION KEY TEXT     a key's text in the file on disk\n"
-           "  expect novalue FILE SECTION KEY        the key is absent on disk\n"
-           "  expect file PATH | expect nofile PATH\n"
-           "  expect crlf FILE                       every line of FILE ends in CR LF\n"
-           "  expect posted KIND VALUE | expect noposted   results of the last step\n"
-           "  expect mission created                 the last step created a mission\n"
-           "  expect screen NAME|none\n"
-           "  expect enabled ID | expect disabled ID\n"
-           "  expect selected SUB LIST ROW | expect rows SUB LIST N\n"
-           "  expect text SUB INDEX TEXT\n"
-           "  expect clean                           no breach or shell error so far\n"
-           "  expect breach TEXT                     a breach mentioning TEXT happened\n";
+    return StepsHelp() + ExpectationsHelp();
 }
 
 int Session::RunStep(const std::string& line, const std::string& where) {
@@ -68,180 +346,51 @@ int Session::RunStep(const std::string& line, const std::string& where) {
     if (a.empty()) {
         return kExitOk;
     }
-    const std::string step = Lower(a[0]);
-    if (step == "expect") {
+    auto bad = [&](const std::string& message) {
+        ShowJournal();
+        Say(Paint(where + ": " + message, Ink::kProblem) + "\n");
+        badInput_ = true;
+        return kExitBadInput;
+    };
+    const StepRow* row = FindStep(a[0]);
+    if (row == nullptr) {
+        std::vector<std::string> names;
+        for (const StepRow& r : kSteps) {
+            names.emplace_back(r.name);
+        }
+        const std::string near = Nearest(a[0], names);
+        return bad("unknown step \"" + a[0] + "\"; " +
+                   (near.empty() ? std::string() : "did you mean " + near + "? ") +
+                   "type help for the list");
+    }
+    if (row->run == ExpectStep) {
         const int r = Expect(a, where);
         ShowJournal();
         return r;
     }
-    if (step == "help") {
-        Say(HelpText());
-        return kExitOk;
+    if (!row->drives) {
+        std::string problem;
+        return row->run(*this, a, &problem)
+                   ? kExitOk
+                   : bad("usage: " + std::string(row->usage) + "  (" + row->what + ")");
     }
-    if (step == "show") {
-        Say(RenderView());
-        return kExitOk;
+    if (!interactive_) {
+        Say(Paint("-- " + line, Ink::kStep) + "\n");
     }
-    if (step == "journal") {
-        for (const std::string& l : journal_.Lines()) {
-            Say("  | " + l + "\n");
-        }
-        return kExitOk;
+    if (row->needsScreen && screen_ == nullptr) {
+        return bad(std::string(row->name) +
+                   " needs a screen and none is loaded; start with: load [SCREEN] (screens: " +
+                   ScreenNames() + ")");
     }
-    auto bad = [&](const std::string& message) {
-        Say(where + ": " + message + "\n");
-        badInput_ = true;
-        return kExitBadInput;
-    };
-    auto number = [&](size_t i, int32_t* out) { return i < a.size() && ParseInt(a[i], out); };
-
-    Say("-- " + line + "\n");
     const size_t postedBefore = menu_ != nullptr ? menu_->posted.size() : 0;
     HostMenu* menuBefore = menu_.get();
     createdBefore_ = missions_->created;
     lastPosted_.clear();
 
-    bool needsScreen =
-        step != "load" && step != "leave" && step != "pilotfile" && step != "failalloc";
-    if (needsScreen && screen_ == nullptr) {
-        if (step != "press" && step != "key" && step != "event" && step != "select" &&
-            step != "page" && step != "update" && step != "activate" && step != "command") {
-            return bad("unknown step \"" + a[0] + "\"; type help for the list");
-        }
-        return bad("no screen is loaded; start with: load [SCREEN]");
-    }
-    if (step == "load") {
-        if (a.size() > 2) {
-            return bad("usage: load [SCREEN]");
-        }
-        std::string error;
-        if (LoadScreen(a.size() == 2 ? a[1] : std::string(), &error) == 0) {
-            ShowJournal();
-            return bad(error);
-        }
-    } else if (step == "leave") {
-        if (screen_ == nullptr && plugin_ == nullptr) {
-            return bad("no screen is loaded");
-        }
-        LeaveScreen();
-    } else if (step == "press") {
-        int32_t id = 0;
-        if (a.size() != 2 || !number(1, &id)) {
-            return bad("usage: press ID");
-        }
-        HostControl* c = menu_->Button(id);
-        if (c == nullptr) {
-            return bad(Format("the menu has no button %d", id));
-        }
-        if (!c->enabled || !c->visible) {
-            journal_.Note(Format("control %d is %s; the shell ignores the press", id,
-                                 c->enabled ? "hidden" : "disabled"));
-        } else {
-            menu_->activeControl = id;
-            SendEvent(3, 0, 0);
-            if (c->showsPage >= 0 && screen_ != nullptr && menu_.get() == menuBefore) {
-                menu_->currentPage = c->showsPage;
-                journal_.Note(Format("button %d: the shell shows page %d", id, c->showsPage));
-                screen_->Update();
-                journal_.Record("Update");
-            }
-        }
-    } else if (step == "key") {
-        int32_t code = 0;
-        int32_t flags = 1;
-        if (a.size() < 2 || a.size() > 3 || !number(1, &code) ||
-            (a.size() == 3 && !number(2, &flags))) {
-            return bad("usage: key CODE [FLAGS]");
-        }
-        SendEvent(1, code, flags);
-    } else if (step == "event") {
-        int32_t kind = 0;
-        int32_t code = 0;
-        int32_t flags = 0;
-        int32_t active = 0;
-        if (a.size() < 4 || a.size() > 5 || !number(1, &kind) || !number(2, &code) ||
-            !number(3, &flags) || (a.size() == 5 && !number(4, &active))) {
-            return bad("usage: event KIND CODE FLAGS [ACTIVE]");
-        }
-        if (a.size() == 5) {
-            menu_->activeControl = active;
-        }
-        SendEvent(kind, code, flags);
-    } else if (step == "select") {
-        int32_t sub = 0;
-        int32_t list = 0;
-        if (a.size() != 4 || !number(1, &sub) || !number(2, &list)) {
-            return bad("usage: select SUB LIST ROW|\"TEXT\"");
-        }
-        HostPage* page = menu_->SubMenu(sub);
-        HostControl* c = page != nullptr ? page->Find(list, kKindList) : nullptr;
-        if (c == nullptr) {
-            return bad(Format("sub-menu %d has no list %d", sub, list));
-        }
-        int32_t row = -1;
-        if (!ParseInt(a[3], &row)) {
-            row = -1;
-            for (size_t i = 0; i < c->items.size(); ++i) {
-                if (c->items[i].text == a[3]) {
-                    row = static_cast<int32_t>(i);
-                    break;
-                }
-            }
-        }
-        if (row < 0 || row >= static_cast<int32_t>(c->items.size())) {
-            return bad("list " + std::to_string(list) + " of sub-menu " + std::to_string(sub) +
-                       " has no row " + a[3] + Format(" (%zu rows)", c->items.size()));
-        }
-        if (!c->enabled) {
-            journal_.Note("the list is disabled; the shell ignores the selection");
-        } else {
-            c->selected = row;
-            journal_.Note(Format("the player selects row %d of %s; the shell sends Command(%d)",
-                                 row, c->name.c_str(), c->command));
-            const int32_t r = screen_->Command(c->command);
-            journal_.Record(Format("Command(%d) -> %d", c->command, r));
-        }
-    } else if (step == "page") {
-        int32_t index = 0;
-        if (a.size() != 2 || !number(1, &index)) {
-            return bad("usage: page N");
-        }
-        menu_->currentPage = index;
-        journal_.Note(Format("the shell shows page %d", index));
-        screen_->Update();
-        journal_.Record("Update");
-    } else if (step == "update") {
-        screen_->Update();
-        journal_.Record("Update");
-    } else if (step == "activate" || step == "command") {
-        int32_t value = 0;
-        if (a.size() != 2 || !number(1, &value)) {
-            return bad("usage: " + step + (step == "activate" ? " FLAG" : " CODE"));
-        }
-        const int32_t r = step == "activate" ? screen_->Activate(value) : screen_->Command(value);
-        journal_.Record(
-            Format("%s(%d) -> %d", step == "activate" ? "Activate" : "Command", value, r));
-    } else if (step == "failalloc") {
-        int32_t nth = 0;
-        if (a.size() != 3 || !number(2, &nth) || nth < 0 || a[1].empty()) {
-            return bad("usage: failalloc TAG N (N = 0 switches it off)");
-        }
-        memory_.FailAllocation(TagText(a[1].c_str()), static_cast<size_t>(nth));
-        journal_.Note(nth == 0
-                          ? "no allocation failure is injected"
-                          : Format("allocation %d under %s from now on fails", nth, a[1].c_str()));
-    } else if (step == "pilotfile") {
-        if (a.size() != 1) {
-            return bad("usage: pilotfile");
-        }
-        if (WriteCurrentPilotFile() == 0) {
-            journal_.Note("no pilot file to write: the roster names no current pilot, or its "
-                          "file exists");
-        }
-    } else if (step == "quit") {
-        return kExitOk;
-    } else {
-        return bad("unknown step \"" + a[0] + "\"; type help for the list");
+    std::string problem;
+    if (!row->run(*this, a, &problem)) {
+        return bad(problem.empty() ? "usage: " + std::string(row->usage) + "  (" + row->what + ")"
+                                   : problem);
     }
     createdInStep_ = missions_->created - createdBefore_;
     if (menu_ != nullptr && menu_.get() == menuBefore) {
