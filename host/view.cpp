@@ -51,15 +51,25 @@ std::string Session::Paint(const std::string& text, Ink ink) const {
 
 std::string Session::RenderView() {
     std::ostringstream v;
+    // What went wrong so far stays in sight, whatever the journal level hid.
+    const std::string trouble =
+        journal_.Breaches().empty() && failedExpectations_ == 0
+            ? std::string()
+            : Paint(Format("   !! so far: %zu breach(es), %d failed expectation(s)",
+                           journal_.Breaches().size(), failedExpectations_),
+                    Ink::kProblem) +
+                  "\n";
     if (menu_ == nullptr) {
         v << Paint("== no screen loaded", Ink::kTitle)
-          << " (load SCREEN; screens: " << ScreenNames() << ")\n";
+          << " (load SCREEN; screens: " << ScreenNames() << ")\n"
+          << trouble;
         return v.str();
     }
     v << Paint("== " + screenName_ + (menu_->title.empty() ? "" : "  \"" + menu_->title + "\""),
                Ink::kTitle)
       << "\n";
     v << Paint("   library " + LibraryPath().string(), Ink::kMuted) << "\n";
+    v << trouble;
     for (const auto& label : display_.labels) {
         v << "   label " << Quote(label->text.c_str(), 1024) << " at " << label->description.x
           << "," << label->description.y << (label->visible ? "" : " (hidden)") << "\n";

@@ -198,6 +198,10 @@ TEST(SessionJournalTest, EveryLevelChecksTheSameAndShowsWhatStandsOut) {
         EXPECT_EQ(text.find("AcquireService(MMG)") != std::string::npos, c.calls) << text;
         EXPECT_EQ(text.find("call(s): ") != std::string::npos, c.summary) << text;
         EXPECT_EQ(text.find("\x1b[") != std::string::npos, c.color) << text;
+        EXPECT_NE(
+            session.RenderView().find(red + "   !! so far: 1 breach(es), 1 failed expectation(s)"),
+            std::string::npos)
+            << session.RenderView();
         if (c.summary) {
             // The leave step's line names its breach.
             EXPECT_NE(text.find("; 1 BREACH(ES)"), std::string::npos) << text;
