@@ -216,23 +216,15 @@ bool Update(Session& s, const Args& a, std::string*) {
     return true;
 }
 
-bool Activate(Session& s, const Args& a, std::string*) {
-    int32_t flag = 0;
-    if (a.size() != 2 || !Number(a, 1, &flag)) {
+// Activate(FLAG) or Command(CODE), as the step's name says.
+bool CallScreen(Session& s, const Args& a, std::string*) {
+    int32_t value = 0;
+    if (a.size() != 2 || !Number(a, 1, &value)) {
         return false;
     }
-    const int32_t r = s.Screen()->Activate(flag);
-    s.Log().Record(Format("Activate(%d) -> %d", flag, r));
-    return true;
-}
-
-bool CommandStep(Session& s, const Args& a, std::string*) {
-    int32_t code = 0;
-    if (a.size() != 2 || !Number(a, 1, &code)) {
-        return false;
-    }
-    const int32_t r = s.Screen()->Command(code);
-    s.Log().Record(Format("Command(%d) -> %d", code, r));
+    const bool activate = Lower(a[0]) == "activate";
+    const int32_t r = activate ? s.Screen()->Activate(value) : s.Screen()->Command(value);
+    s.Log().Record(Format("%s(%d) -> %d", activate ? "Activate" : "Command", value, r));
     return true;
 }
 
@@ -302,8 +294,8 @@ const StepRow kSteps[] = {
      "the player selects a row; the shell sends the list's command", Select},
     {"page", "page N", true, true, "the shell shows page N, then calls Update", PageStep},
     {"update", "update", true, true, "the shell calls Update", Update},
-    {"activate", "activate FLAG", true, true, "the shell calls Activate(FLAG)", Activate},
-    {"command", "command CODE", true, true, "the shell calls Command(CODE)", CommandStep},
+    {"activate", "activate FLAG", true, true, "the shell calls Activate(FLAG)", CallScreen},
+    {"command", "command CODE", true, true, "the shell calls Command(CODE)", CallScreen},
     {"pilotfile", "pilotfile", false, true,
      "the shell writes the current pilot's file when it is missing", PilotFile},
     {"failalloc", "failalloc TAG N", false, true,
