@@ -278,10 +278,10 @@ const ExpectRow kExpectations[] = {
 } // namespace
 
 std::string ExpectationsHelp() {
-    std::string text = "expectations (a failed one makes the exit status 1):\n";
+    std::string text = "expectations (a failed one makes the exit status 1; * needs a loaded "
+                       "screen):\n";
     for (const ExpectRow& row : kExpectations) {
-        text += Format("  %-36s %s%s\n", row.usage, row.what,
-                       row.needsScreen ? " (needs a screen)" : "");
+        text += Format("  %-36s %s %s\n", row.usage, row.needsScreen ? "*" : " ", row.what);
     }
     return text;
 }

@@ -283,10 +283,10 @@ bool ExpectStep(Session&, const Args&, std::string*) {
 
 const StepRow kSteps[] = {
     {"load", "load [SCREEN]", false, true,
-     "leave the current screen and load SCREEN (default: the start screen)", Load},
+     "leave the screen and load SCREEN (default: the start screen)", Load},
     {"leave", "leave", false, true, "ExitMenuCode, the contract check, unload", Leave},
     {"press", "press ID", true, true, "the player presses button ID (input event kind 3)", Press},
-    {"key", "key CODE [FLAGS]", true, true, "a key event, kind 1, FLAGS default 1 (key 1 = back)",
+    {"key", "key CODE [FLAGS]", true, true, "a key event, kind 1 (FLAGS default 1; key 1 is back)",
      Key},
     {"event", "event KIND CODE FLAGS [ID]", true, true,
      "a raw input event; ID becomes the active control", Event},
@@ -304,8 +304,7 @@ const StepRow kSteps[] = {
     {"journal", "journal", false, false, "every call the plug-ins made so far", JournalStep},
     {"help", "help", false, false, "this list", Help},
     {"quit", "quit", false, false, "end the session (Ctrl-D at the prompt too)", Quit},
-    {"expect", "expect WHAT ...", false, false,
-     "check the screen, the results or the files (below); a miss makes the exit status 1",
+    {"expect", "expect WHAT ...", false, false, "check the screen, a result or a file (see below)",
      ExpectStep},
 };
 
@@ -321,10 +320,10 @@ const StepRow* FindStep(const std::string& name) {
 } // namespace
 
 std::string StepsHelp() {
-    std::string text = "steps (one a line; # starts a comment; quote texts with spaces):\n";
+    std::string text = "steps (one a line; # starts a comment; quote texts with spaces;\n"
+                       "* needs a loaded screen):\n";
     for (const StepRow& row : kSteps) {
-        text += Format("  %-30s %s%s\n", row.usage, row.what,
-                       row.needsScreen ? " (needs a screen)" : "");
+        text += Format("  %-28s %s %s\n", row.usage, row.needsScreen ? "*" : " ", row.what);
     }
     return text;
 }
