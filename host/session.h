@@ -85,16 +85,18 @@ public:
 
     // Reads menuhost.ini, the options, the roster and the catalogues, and finds every screen's
     // plug-in library and menu document. 0 with a message naming the file, the line and what to
-    // do; a --plugin for a name no screen uses is refused too.
+    // do; a --plugin for a name no screen uses is refused too. A session that did not open
+    // prints no contract check at Finish (nothing ran) and ends with kExitBadInput.
     int Open(std::string* error);
 
     // One step; returns kExitOk, kExitBreach (a failed expectation) or kExitBadInput. `where`
     // names the step in messages ("main.tour:12").
     int RunStep(const std::string& line, const std::string& where);
-    // Runs every line; stops at bad input. Interactive: a person types (no echo of the steps,
-    // never stops at a mistake); the prompt itself is the reader's.
+    // Runs every line; stops at bad input. Interactive: a person types after a "> " prompt
+    // (typed steps are not echoed, a mistake never stops the session, the end of input ends
+    // the prompt's line).
     int RunStream(std::istream& in, const std::string& name, bool interactive);
-    // The same with lines from `next` (false at the end of input).
+    // The same with lines from `next` (false at the end of input), which prompts by itself.
     int RunLines(const std::function<bool(std::string*)>& next, const std::string& name,
                  bool interactive);
     // Leaves the screen, checks the contract one last time and prints the summary; the exit
