@@ -158,8 +158,9 @@ int Parse(int argc, char** argv, Command* c) {
     if (!c->data.empty() && !c->copyOf.empty()) {
         return Refuse("--data and --copy-of exclude each other; see menuhost --help");
     }
-    if (!c->data.empty() && !c->scratch.empty()) {
-        return Refuse("--scratch is for scratch copies; --data works on the folder itself");
+    if (!c->data.empty() && (!c->scratch.empty() || c->keep)) {
+        return Refuse(std::string(c->keep ? "--keep" : "--scratch") +
+                      " is for scratch copies; --data works on the folder itself");
     }
     return -1;
 }
