@@ -106,7 +106,11 @@ int main(int argc, char** argv) {
         options.gameDir = fs::absolute(data, ec);
     } else {
         std::string error;
-        const fs::path from = copyOf.empty() ? fs::path(MENU_SAMPLE_GAME_DIR) : fs::path(copyOf);
+        // A relative default is the sample game that ships beside the program.
+        const fs::path bundled = fs::path(MENU_SAMPLE_GAME_DIR).is_absolute()
+                                     ? fs::path(MENU_SAMPLE_GAME_DIR)
+                                     : self / MENU_SAMPLE_GAME_DIR;
+        const fs::path from = copyOf.empty() ? bundled : fs::path(copyOf);
         options.gameDir = host::MakeScratchCopy(from, fs::absolute(scratch, ec), &error);
         if (options.gameDir.empty()) {
             std::cerr << "menuhost: " << error << "\n";
