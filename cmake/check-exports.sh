@@ -4,6 +4,8 @@
 #   looks them up;
 # - it imports from system libraries only: the game's folder holds no MinGW runtime DLL, so a
 #   dependency on libstdc++, libgcc or libwinpthread would keep the plug-in from loading.
+# - it imports no threads-runtime function and registers no TLS callback beyond the C runtime's;
+# - it carries a version resource with the project's version.
 # Each DLL's imports are listed, library by library.
 #   check-exports.sh BUILD_DIR PLUGIN...
 set -euo pipefail
@@ -52,6 +54,8 @@ tls_callbacks() {
   echo $n
 }
 
+version=$(sed -n 's/^project(menuplugins VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
+
 status=0
 for plugin in "$@"; do
   dll=$dir/$plugin/$plugin.dll
@@ -91,6 +95,14 @@ for plugin in "$@"; do
       status=1
     fi
   done
+  # The version resource: its strings are UTF-16, each value following its key.
+  resource=$(strings -el "$dll" | tr '\n' ' ')
+  if [[ " $resource " == *" FileVersion $version "*" OriginalFilename $plugin.dll "*" ProductVersion $version "* ]]; then
+    echo "$plugin.dll: version resource $version"
+  else
+    echo "$plugin.dll: no version resource with version $version and file name $plugin.dll" >&2
+    status=1
+  fi
   callbacks=$(tls_callbacks "$dll")
   if [ "$callbacks" -gt "$crt_tls_callbacks" ]; then
     echo "$plugin.dll: registers $callbacks TLS callbacks; the C runtime's own are $crt_tls_callbacks, so a threads runtime is linked in" >&2
