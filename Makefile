@@ -15,7 +15,8 @@ DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletes
 # 32-bit Wine runs the i686 Windows build; it needs Debian's i386 architecture.
 WINE32_STEPS := dpkg --add-architecture i386; apt-get update; apt-get install -y --no-install-recommends wine32:i386
 
-.PHONY: help deps test run build-native $(addprefix test-,$(PRESETS)) build-windows-i686 format
+.PHONY: help deps test run build-native $(addprefix test-,$(PRESETS)) build-windows-i686 dist \
+        dist-check format
 
 help:
 	@echo "make run    build menuhost and run the tour on a scratch copy of sample-game/"
@@ -25,6 +26,8 @@ help:
 	@echo "make deps   install the Debian packages the matrix needs (as root)"
 	@echo "make test-<configuration>: one of $(PRESETS)"
 	@echo "make build-windows-i686: build the i686 DLLs and check their exports and imports only"
+	@echo "make dist   build the Windows and Linux packages into dist/"
+	@echo "make dist-check: make dist in two clones, compare the archives, run each package's tour"
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -73,26 +76,32 @@ test: deps
 	  echo "== $$p: $$result in $${secs} s"; \
 	  printf '  %-13s %-7s %5d s  tests %s\n' $$p $$result $$secs "$$on" >> $$summary; \
 	done; \
+	echo "== packages: reproducible, and their tours run clean"; \
+	start=$$(date +%s); \
+	if $(MAKE) --no-print-directory dist-check; then result=passed; else result=FAILED; failed="$$failed packages"; fi; \
+	secs=$$(( $$(date +%s) - start )); \
+	echo "== packages: $$result in $${secs} s"; \
+	printf '  %-13s %-7s %5d s  %s\n' packages $$result $$secs "two make dist runs compared, each package's tour run" >> $$summary; \
 	echo "== summary"; cat $$summary; rm -f $$summary; \
 	if [ -z "$$runs32" ]; then echo "windows-i686: built and export-checked only; this machine runs no 32-bit programs"; fi; \
 	if [ -n "$$failed" ]; then echo "== failed configurations:$$failed"; exit 1; fi; \
 	echo "== all configurations passed"
 
 # One configuration: configure (its log shown only on failure), build, then run its tests.
-# windows-i686 also checks its DLLs' exports and imports before testing them.
+# windows-i686 also checks the shipped DLLs' exports and imports before testing them.
 $(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $* > build-$*.log 2>&1 || { cat build-$*.log; rm -f build-$*.log; exit 1; }
 	@rm -f build-$*.log
 	cmake --build --preset $* -j $(JOBS)
-	@if [ $* = windows-i686 ]; then cmake/check-exports.sh build/windows-i686 $(PLUGINS); fi
+	@if [ $* = windows-i686 ]; then cmake/check-exports.sh build/windows-i686/shipped $(PLUGINS); fi
 	ctest --preset $* -j $(JOBS)
 
 # Where 32-bit programs cannot run: the i686 DLLs built and checked, without their tests.
 build-windows-i686:
 	cmake --preset windows-i686 -DMENU_BUILD_TESTS=OFF > build-windows-i686.log 2>&1 || { cat build-windows-i686.log; rm -f build-windows-i686.log; exit 1; }
 	@rm -f build-windows-i686.log
-	cmake --build --preset windows-i686 -j $(JOBS) --target $(PLUGINS)
-	cmake/check-exports.sh build/windows-i686 $(PLUGINS)
+	cmake --build --preset windows-i686 -j $(JOBS) --target menu_shipped
+	cmake/check-exports.sh build/windows-i686/shipped $(PLUGINS)
 
 build-native:
 	@cmake --preset native > /dev/null
@@ -100,6 +109,12 @@ build-native:
 
 run: build-native
 	@host/tour.sh build/native
+
+dist: deps
+	@cmake/dist.sh dist
+
+dist-check:
+	@cmake/check-dist.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -214,8 +214,11 @@ int main(int argc, char** argv) {
         options.gameDir = fs::absolute(c.data, ec);
     } else {
         std::string error;
-        const fs::path from =
-            c.copyOf.empty() ? fs::path(MENU_SAMPLE_GAME_DIR) : fs::path(c.copyOf);
+        // A relative default is the sample game that ships beside the program.
+        const fs::path bundled = fs::path(MENU_SAMPLE_GAME_DIR).is_absolute()
+                                     ? fs::path(MENU_SAMPLE_GAME_DIR)
+                                     : self / MENU_SAMPLE_GAME_DIR;
+        const fs::path from = c.copyOf.empty() ? bundled : fs::path(c.copyOf);
         fs::path parent = c.scratch.empty() ? fs::temp_directory_path(ec) : fs::path(c.scratch);
         if (parent.empty()) {
             return Refuse("the system has no temp folder (" + ec.message() +
