@@ -146,8 +146,9 @@ void FakeMemory::Free(void* block) {
         shell_.ledger.Report(host::Rule::MemoryFreeKnown);
         return;
     }
-    std::free(block);
+    // The books first, then the heap: a freed pointer is not used.
     blocks_.erase(it);
+    std::free(block);
 }
 
 void FakeMemory::ReleaseTag(const char* tag) {
