@@ -352,6 +352,27 @@ int ConfigDocument::HasKey(const char* section, const char* key) {
     return Find(section, key) != nullptr ? 1 : 0;
 }
 
+int ConfigDocument::RemoveSection(const char* section) {
+    if (sections.FindName(section) == 0) {
+        return 0;
+    }
+    auto* found = reinterpret_cast<ConfigSection*>(sections.CurrentValue());
+    sections.RemoveCursor();
+    delete found;
+    return 1;
+}
+
+int ConfigDocument::RemoveKey(const char* section, const char* key) {
+    ConfigValue* value = Find(section, key);
+    if (value == nullptr) {
+        return 0;
+    }
+    // Find left the section's cursor on the value.
+    reinterpret_cast<ConfigSection*>(sections.CurrentValue())->values.RemoveCursor();
+    delete value;
+    return 1;
+}
+
 namespace {
 
 // 1 when `format` holds exactly one integer conversion (flags, width and precision allowed)

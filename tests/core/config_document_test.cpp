@@ -295,6 +295,25 @@ TEST_F(ConfigDocumentTest, FloatTypeWritesSixDecimals) {
               Crlf("[S]\nf=1.500000\nbig=340282346638528859811704183484516925440.000000\n\n"));
 }
 
+TEST_F(ConfigDocumentTest, RemovalUndoesAdditionsAndReleasesTheirBlocks) {
+    ConfigDocument doc;
+    Load(doc, "[Keep]\nk=v\n");
+    const int freesBefore = memory.frees;
+    ASSERT_EQ(doc.SetInt("Keep", "Added", 1), 1); // a value and its node
+    ASSERT_EQ(doc.SetString("New", "a", "x"), 1); // a section, its node, a value and its node
+    ASSERT_EQ(doc.SetInt("New", "b", 2), 1);
+    EXPECT_EQ(doc.RemoveKey("keep", "added"), 1);
+    EXPECT_EQ(doc.RemoveSection("NEW"), 1);
+    EXPECT_EQ(memory.frees, freesBefore + 8);
+    EXPECT_EQ(doc.RemoveSection("New"), 0);
+    EXPECT_EQ(doc.RemoveKey("Keep", "Added"), 0);
+    EXPECT_EQ(doc.RemoveKey("Gone", "k"), 0);
+    EXPECT_EQ(SectionNames(doc), (std::vector<std::string>{"Keep"}));
+    EXPECT_EQ(Saved(doc, "undo.ini"), Crlf("[Keep]\nk=v\n\n"));
+    ASSERT_EQ(doc.SetString("New", "a", "y"), 1); // the names can be added again
+    EXPECT_EQ(Saved(doc, "undo.ini"), Crlf("[Keep]\nk=v\n\n[New]\na=y\n\n"));
+}
+
 TEST_F(ConfigDocumentTest, CountNumberedSectionsStopsAtTheFirstGap) {
     ConfigDocument doc;
     Load(doc, "[Pilot001]\n[pilot002]\n[Pilot004]\n[Pilot]\n");
