@@ -95,8 +95,10 @@ struct ConfigDocument {
     int RemoveKey(const char* section, const char* key);
     // Writes the whole document as INI text (CRLF line ends) to fileName, or first to the new
     // name (resolved with default extension "INI"). 1 only when every byte reached the disk; the
-    // old file is replaced only by a completely written one. The text is written to fileName
-    // with ".tmp" added, beside the target, and that file is removed when anything fails.
+    // old file is replaced only by a completely written one. The text is written to the target
+    // with ".tmp" added, beside it, and that file is removed when anything fails; one left over
+    // by a killed save is removed first. A fileName that is a symbolic link is written through
+    // to the link's target (the link stays); on POSIX the folder is synced after the rename.
     // Line breaks inside names and texts are written as spaces, so no text can add lines.
     int Save(const char* newFileName);
 

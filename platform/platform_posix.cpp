@@ -3,6 +3,7 @@
 // lead-byte ranges. Paths arrive Windows-style; every path is turned to forward slashes here.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,13 +231,89 @@ int SyncToDisk(std::FILE* stream) {
     return fsync(fileno(stream)) == 0 || errno == EINVAL ? 1 : 0;
 }
 
+namespace {
+
+FolderSyncObserver g_folderSyncObserver = nullptr;
+void* g_folderSyncContext = nullptr;
+
+// The new directory entry is durable only once the folder itself reaches the disk. A file
+// system that cannot sync folders (EINVAL) has nothing more to do; the rename stands either way.
+void SyncFolderOf(const char* file) {
+    char folder[kPathSize];
+    const char* slash = std::strrchr(file, '/');
+    const size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - file);
+    if (slash == file) {
+        std::memcpy(folder, "/", 2);
+    } else if (length == 0) {
+        std::memcpy(folder, ".", 2);
+    } else {
+        std::memcpy(folder, file, length);
+        folder[length] = 0;
+    }
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (fsync(fd) == 0 && g_folderSyncObserver != nullptr) {
+        g_folderSyncObserver(folder, g_folderSyncContext);
+    }
+    close(fd);
+}
+
+} // namespace
+
+void SetFolderSyncObserver(FolderSyncObserver observer, void* context) {
+    g_folderSyncObserver = observer;
+    g_folderSyncContext = context;
+}
+
 int ReplaceFile(const char* source, const char* target) {
     char from[kPathSize];
     char to[kPathSize];
     if (ToPosixPath(source, from, sizeof from) == 0 || ToPosixPath(target, to, sizeof to) == 0) {
         return 0;
     }
-    return std::rename(from, to) == 0 ? 1 : 0;
+    if (std::rename(from, to) != 0) {
+        return 0;
+    }
+    SyncFolderOf(to);
+    return 1;
+}
+
+int FinalPath(const char* path, char* out, size_t size) {
+    char current[kPathSize];
+    if (out == nullptr || size == 0 || ToPosixPath(path, current, sizeof current) == 0) {
+        return 0;
+    }
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) {
+            const size_t length = std::strlen(current);
+            if (length >= size) {
+                return 0;
+            }
+            std::memcpy(out, current, length + 1);
+            return 1;
+        }
+        char link[kPathSize];
+        const ssize_t read = readlink(current, link, sizeof link - 1);
+        if (read <= 0) {
+            return 0;
+        }
+        link[read] = 0;
+        if (link[0] == '/') {
+            std::memcpy(current, link, static_cast<size_t>(read) + 1);
+            continue;
+        }
+        // Relative to the folder that holds the link.
+        char* slash = std::strrchr(current, '/');
+        const size_t keep = slash != nullptr ? static_cast<size_t>(slash - current) + 1 : 0;
+        if (keep + static_cast<size_t>(read) + 1 > sizeof current) {
+            return 0;
+        }
+        std::memcpy(current + keep, link, static_cast<size_t>(read) + 1);
+    }
+    return 0; // a loop of links
 }
 
 int RemoveFile(const char* path) {

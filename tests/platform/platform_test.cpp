@@ -271,6 +271,24 @@ TEST(TextFile, ReplaceAndRemove) {
     EXPECT_EQ(platform::RemoveFile(target.c_str()), 0);
 }
 
+TEST(TextFile, FinalPathFollowsLinksAndRefusesLoopsAndSmallBuffers) {
+    TempDir dir;
+    dir.WriteFile("plain.ini", "x");
+    const std::string plain = dir.Str() + "/plain.ini";
+    char out[1024];
+    EXPECT_EQ(platform::FinalPath(plain.c_str(), out, sizeof out), 1);
+    EXPECT_EQ(std::filesystem::path(out), std::filesystem::path(plain));
+    EXPECT_EQ(platform::FinalPath(plain.c_str(), out, plain.size()), 0); // no room for the NUL
+    std::error_code ec;
+    std::filesystem::create_symlink("b.ini", dir.path() / "a.ini", ec);
+    std::filesystem::create_symlink("a.ini", dir.path() / "b.ini", ec);
+    if (ec) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
+    const std::string loop = dir.Str() + "/a.ini";
+    EXPECT_EQ(platform::FinalPath(loop.c_str(), out, sizeof out), 0);
+}
+
 TEST(TextFile, OpenFailuresGiveNone) {
     TempDir dir;
     const std::string missing = dir.Str() + "\\no-such-dir\\x.ini";
