@@ -5,6 +5,8 @@
 #include <map>
 #include <system_error>
 
+#include "platform/platform.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -160,13 +162,19 @@ void HostFiles::FileClose(int32_t handle) {
 
 int32_t HostFiles::FileOpen(const char* path) {
     const fs::path file = Resolve(path);
-    std::error_code ec;
-    std::FILE* f = nullptr;
-    if (!file.empty() && fs::is_regular_file(file, ec)) {
-        f = std::fopen(file.string().c_str(), "rb");
-    }
+    int status = platform::kOpenNotFound;
+    std::FILE* f =
+        file.empty() ? nullptr : platform::OpenRegularFile(file.string().c_str(), &status);
     if (f == nullptr) {
-        journal_->Record("FMG FileOpen(" + Quote(path) + ") -> -1 (no such file)");
+        if (status == platform::kOpenNotRegular) {
+            journal_->Warn(file.string() + " is not a regular file (a folder, FIFO or device); "
+                                           "menuhost opens regular files only and skipped it");
+        }
+        journal_->Record("FMG FileOpen(" + Quote(path) + ") -> -1 (" +
+                         (status == platform::kOpenNotRegular ? "not a regular file"
+                          : status == platform::kOpenNotFound ? "no such file"
+                                                              : "cannot be opened") +
+                         ")");
         return -1;
     }
     const int32_t handle = nextHandle_++;

@@ -106,8 +106,12 @@ int main(int argc, char** argv) {
         options.gameDir = fs::absolute(data, ec);
     } else {
         std::string error;
+        std::vector<std::string> skipped;
         const fs::path from = copyOf.empty() ? fs::path(MENU_SAMPLE_GAME_DIR) : fs::path(copyOf);
-        options.gameDir = host::MakeScratchCopy(from, fs::absolute(scratch, ec), &error);
+        options.gameDir = host::MakeScratchCopy(from, fs::absolute(scratch, ec), &error, &skipped);
+        for (const std::string& s : skipped) {
+            std::cout << "menuhost: skipped " << s << "\n";
+        }
         if (options.gameDir.empty()) {
             std::cerr << "menuhost: " << error << "\n";
             return host::kExitBadInput;

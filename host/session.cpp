@@ -97,7 +97,37 @@ std::vector<std::string> SplitStep(const std::string& line) {
     return words;
 }
 
-fs::path MakeScratchCopy(const fs::path& from, const fs::path& parent, std::string* error) {
+namespace {
+
+// Copies the folder `from` into the new folder `to`, entry by entry: folders and regular files
+// (links followed); anything else (a FIFO, a device, a socket) is never opened, only named in
+// `skipped`. False with `ec` set when a copy fails.
+bool CopyGameFolder(const fs::path& from, const fs::path& to, std::vector<std::string>* skipped,
+                    std::error_code& ec) {
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / fs::relative(it->path(), from, ec);
+        if (ec) {
+            return false;
+        }
+        if (it->is_directory(ec)) {
+            fs::create_directory(target, ec);
+        } else if (it->is_regular_file(ec)) {
+            fs::copy_file(it->path(), target, ec);
+        } else if (skipped != nullptr) {
+            skipped->push_back(it->path().string() +
+                               ": not a regular file (a FIFO, device or socket); not copied");
+        }
+        if (ec) {
+            return false;
+        }
+    }
+    return !ec;
+}
+
+} // namespace
+
+fs::path MakeScratchCopy(const fs::path& from, const fs::path& parent, std::string* error,
+                         std::vector<std::string>* skipped) {
     std::error_code ec;
     if (!fs::is_directory(from, ec)) {
         *error = "the game folder " + from.string() +
@@ -114,14 +144,7 @@ fs::path MakeScratchCopy(const fs::path& from, const fs::path& parent, std::stri
             parent / Format("session-%lld-%d", static_cast<long long>(stamp), attempt);
         if (fs::create_directory(target, ec)) {
             // Entry by entry: copying a folder onto an existing one is refused on Windows.
-            for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-                fs::copy(it->path(), target / it->path().filename(), fs::copy_options::recursive,
-                         ec);
-                if (ec) {
-                    break;
-                }
-            }
-            if (ec) {
+            if (!CopyGameFolder(from, target, skipped, ec)) {
                 *error = "could not copy " + from.string() + " to " + target.string() + ": " +
                          ec.message();
                 return fs::path();
@@ -197,6 +220,9 @@ int Session::Open(std::string* error) {
         return 0;
     }
     data_.Missions()->SetMissionDirectory(manager_.missionDirectory);
+    for (const std::string& skipped : data_.Skipped()) {
+        journal_.Warn(skipped);
+    }
 
     bool complete = false;
     if (LoadDocument(optionsFile_, 1, &optionsDoc_, &complete, error) == 0) {
@@ -206,8 +232,59 @@ int Session::Open(std::string* error) {
     if (LoadDocument(rosterFile_, 0, &rosterDoc_, &complete, error) == 0) {
         return 0;
     }
+    WarnWhenFoldersLeaveNoRoom();
     return 1;
 }
+
+void Session::WarnWhenFoldersLeaveNoRoom() {
+    // The plug-ins join a folder, a backslash and a file name in 260 bytes; a path that does not
+    // fit is cut, and the file it names cannot be reached.
+    auto check = [&](const std::string& folder, const std::string& name, const char* what) {
+        if (folder.size() + 1 + name.size() >= sizeof rosterDoc_.fileName) {
+            journal_.Warn(Format("%s: the %s folder is %zu bytes long, which leaves no room in 260 "
+                                 "bytes for \"%s\"; the plug-ins cannot reach such files: move "
+                                 "the game folder to a shorter path",
+                                 folder.c_str(), what, folder.size(), name.c_str()));
+        }
+    };
+    std::string longest = "Pilot001.plt"; // the name of a first pilot
+    for (int n = 1; rosterDoc_.HasSection(Format("Pilot%03d", n).c_str()) != 0; ++n) {
+        const ConfigValue* v = rosterDoc_.Find(Format("Pilot%03d", n).c_str(), "Filename");
+        std::string name = v != nullptr ? Bounded(v->text, 259) : std::string();
+        name += fs::path(name).has_extension() ? "" : ".plt";
+        longest = name.size() > longest.size() ? name : longest;
+    }
+    check(manager_.pilotDirectory, longest, "pilot");
+    longest.clear();
+    std::error_code ec;
+    for (fs::directory_iterator it(manager_.missionDirectory, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > longest.size() && Lower(it->path().extension().string()) == ".msn") {
+            longest = name;
+        }
+    }
+    if (!longest.empty()) {
+        check(manager_.missionDirectory, longest, "mission");
+    }
+}
+
+namespace {
+
+// Everything the shell skipped in the game folder, listed in one place of the view.
+std::string RenderWarnings(const std::vector<std::string>& warnings) {
+    std::string out;
+    if (!warnings.empty()) {
+        out = Format("   warnings: %zu thing(s) in the game folder could not be used\n",
+                     warnings.size());
+        for (const std::string& w : warnings) {
+            out += "     ! " + w + "\n";
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 int Session::LoadDocument(const std::string& relative, int addMissing, ConfigDocument* doc,
                           bool* complete, std::string* error) {
@@ -639,7 +716,7 @@ std::string Session::RenderView() {
         for (const ScreenConfig& s : screens_) {
             v << " " << s.name;
         }
-        v << ")\n";
+        v << ")\n" << RenderWarnings(journal_.Warnings());
         return v.str();
     }
     v << "== " << screenName_ << " (" << plugin_->path.filename().string() << ")";
@@ -702,7 +779,7 @@ std::string Session::RenderView() {
     if (menu_->missionObjectSet) {
         v << "; mission object " << menu_->missionObject;
     }
-    v << "\n";
+    v << "\n" << RenderWarnings(journal_.Warnings());
     return v.str();
 }
 

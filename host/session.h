@@ -119,6 +119,7 @@ private:
     int ReadSettings(std::string* error);
     int LoadDocument(const std::string& relative, int addMissing, ConfigDocument* doc,
                      bool* complete, std::string* error);
+    void WarnWhenFoldersLeaveNoRoom();
     std::filesystem::path FindPlugin(const std::string& plugin, std::string* looked) const;
     void Say(const std::string& text);
     void ShowJournal();
@@ -173,9 +174,11 @@ private:
 };
 
 // Copies `from` (a game folder) to a new folder under `parent` and returns it; empty with a
-// message when that fails. The source is only read.
+// message when that fails. The source is only read. Entries that are neither folders nor regular
+// files are not copied (a FIFO is never opened) and named in `skipped`.
 std::filesystem::path MakeScratchCopy(const std::filesystem::path& from,
-                                      const std::filesystem::path& parent, std::string* error);
+                                      const std::filesystem::path& parent, std::string* error,
+                                      std::vector<std::string>* skipped = nullptr);
 
 // Splits a step line into words; double quotes group words with spaces ("" is an empty word).
 std::vector<std::string> SplitStep(const std::string& line);

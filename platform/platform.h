@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -75,6 +76,16 @@ int FinalPath(const char* path, char* out, size_t size);
 // Tests watch the folder syncs through this; none restores the silent default.
 using FolderSyncObserver = void (*)(const char* folder, void* context);
 void SetFolderSyncObserver(FolderSyncObserver observer, void* context);
+
+// ---- reading files -----------------------------------------------------------------------------
+// Opens `path` (either separator) for reading in binary mode only when it is a regular file. A
+// FIFO, a device or a folder is refused without ever blocking on it. `status`, when given, says
+// what happened.
+constexpr int kOpenDone = 0;
+constexpr int kOpenNotFound = 1;
+constexpr int kOpenNotRegular = 2;
+constexpr int kOpenFailed = 3;
+std::FILE* OpenRegularFile(const char* path, int* status);
 
 // ---- plug-in libraries -----------------------------------------------------------------------
 void* LibraryOpen(const char* path);

@@ -280,6 +280,41 @@ int ReplaceFile(const char* source, const char* target) {
     return 1;
 }
 
+std::FILE* OpenRegularFile(const char* path, int* status) {
+    int ignored = 0;
+    int& result = status != nullptr ? *status : ignored;
+    char converted[kPathSize];
+    if (ToPosixPath(path, converted, sizeof converted) == 0) {
+        result = kOpenFailed;
+        return nullptr;
+    }
+    // Non-blocking, so that opening a FIFO without a writer returns at once; the type is then
+    // checked on the descriptor itself, so nothing can be swapped in between.
+    const int fd = open(converted, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        result = (errno == ENOENT || errno == ENOTDIR) ? kOpenNotFound : kOpenFailed;
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        result = kOpenNotRegular;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = nullptr;
+    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        file = fdopen(fd, "rb");
+    }
+    if (file == nullptr) {
+        close(fd);
+        result = kOpenFailed;
+        return nullptr;
+    }
+    result = kOpenDone;
+    return file;
+}
+
 int FinalPath(const char* path, char* out, size_t size) {
     char current[kPathSize];
     if (out == nullptr || size == 0 || ToPosixPath(path, current, sizeof current) == 0) {

@@ -191,6 +191,40 @@ int FinalPath(const char* path, char* out, size_t size) {
     return 1;
 }
 
+std::FILE* OpenRegularFile(const char* path, int* status) {
+    int ignored = 0;
+    int& result = status != nullptr ? *status : ignored;
+    if (path == nullptr || path[0] == 0) {
+        result = kOpenFailed;
+        return nullptr;
+    }
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        result = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? kOpenNotFound
+                                                                                  : kOpenFailed;
+        return nullptr;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        result = kOpenNotRegular;
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        result = kOpenFailed;
+        return nullptr;
+    }
+    // A device or a pipe behind the name is not a file on disk.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        result = kOpenNotRegular;
+        return nullptr;
+    }
+    result = kOpenDone;
+    return file;
+}
+
 // MoveFileEx with write-through already makes the rename durable; there is no folder to sync.
 void SetFolderSyncObserver(FolderSyncObserver, void*) {}
 

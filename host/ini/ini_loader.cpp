@@ -357,14 +357,20 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
     }
     const std::string native = NormalisePath(path);
     errno = 0;
-    std::FILE* file = std::fopen(native.c_str(), "rb");
+    int status = platform::kOpenDone;
+    // Regular files only: a FIFO named like a game file would otherwise block for good.
+    std::FILE* file = platform::OpenRegularFile(native.c_str(), &status);
     if (file == nullptr) {
         const int error = errno;
-        IniResult result = MakeIniError(path, 0,
-                                        "cannot open the file (%s); check that it exists "
-                                        "and is readable",
-                                        std::strerror(error));
-        result.notFound = error == ENOENT ? 1 : 0;
+        IniResult result =
+            status == platform::kOpenNotRegular
+                ? MakeIniError(path, 0,
+                               "not a regular file (a folder, FIFO or device); menuhost reads "
+                               "regular files only, so it skips it: put a file in its place")
+                : MakeIniError(path, 0,
+                               "cannot open the file (%s); check that it exists and is readable",
+                               std::strerror(error));
+        result.notFound = status == platform::kOpenNotFound ? 1 : 0;
         return result;
     }
     std::string data;
