@@ -19,21 +19,48 @@ namespace platform {
 
 namespace {
 
-int g_codePage = 0;
+// The code page is the process's, as on Windows, where every library of the process shares the
+// C runtime's one: each library carries its own copy of this layer, so the active code page is
+// also kept in the environment, and a library loaded later starts with it.
+constexpr const char* kCodePageVariable = "MENU_CODE_PAGE";
+
+bool KnownCodePage(int codePage) {
+    return codePage == 0 || codePage == 932 || codePage == 936 || codePage == 949 ||
+           codePage == 950;
+}
+
+int CodePageOfTheProcess() {
+    const char* text = std::getenv(kCodePageVariable);
+    if (text == nullptr || text[0] == 0) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return (*end == 0 && value >= 0 && value <= 65535 && KnownCodePage(static_cast<int>(value)))
+               ? static_cast<int>(value)
+               : 0;
+}
+
+int g_codePage = CodePageOfTheProcess();
 
 constexpr size_t kPathSize = 4096;
 
-// Copies `path` into `out` with `\` turned into `/`. 0 when the path is empty or too long.
+// Copies `path` into `out` with `\` turned into `/`. 0 when the path is empty or too long. Only
+// backslash characters are turned: in a double-byte code page a trail byte may have the value of
+// a backslash and belongs to its character.
 int ToPosixPath(const char* path, char* out, size_t size) {
     if (path == nullptr || path[0] == 0) {
         return 0;
     }
     size_t i = 0;
+    bool trail = false;
     for (; path[i] != 0; ++i) {
         if (i + 1 >= size) {
             return 0;
         }
-        out[i] = path[i] == '\\' ? '/' : path[i];
+        const bool separator = !trail && path[i] == '\\';
+        out[i] = separator ? '/' : path[i];
+        trail = !trail && IsLeadByte(static_cast<unsigned char>(path[i])) != 0;
     }
     out[i] = 0;
     return 1;
@@ -119,17 +146,16 @@ void SetLibraryError(const char* text) {
 // ---- code page -------------------------------------------------------------------------------
 
 int SetCodePage(int codePage) {
-    switch (codePage) {
-    case 0:
-    case 932:
-    case 936:
-    case 949:
-    case 950:
-        g_codePage = codePage;
-        return 1;
-    default:
+    if (!KnownCodePage(codePage)) {
         return 0;
     }
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", codePage);
+    if (setenv(kCodePageVariable, text, 1) != 0) {
+        return 0;
+    }
+    g_codePage = codePage;
+    return 1;
 }
 
 int ActiveCodePage() {
