@@ -14,15 +14,17 @@ namespace fs = std::filesystem;
 std::vector<std::string> SplitPluginPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
+    bool trail = false; // the byte is the second of a double-byte character, never a separator
     for (char c : path) {
-        if (c == '\\' || c == '/') {
+        if (!trail && (c == '\\' || c == '/')) {
             if (!part.empty()) {
                 parts.push_back(part);
             }
             part.clear();
-        } else {
-            part += c;
+            continue;
         }
+        part += c;
+        trail = !trail && platform::IsLeadByte(static_cast<unsigned char>(c)) != 0;
     }
     if (!part.empty()) {
         parts.push_back(part);

@@ -1,4 +1,5 @@
 // menuhost: runs a menu plug-in over a game folder, from a script or at a prompt.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -28,6 +29,8 @@ const char* kUsage =
     "  --plugins DIR   look for the plug-in libraries in DIR (may be repeated; the program's\n"
     "                  own folder and its parent are searched after)\n"
     "  --plugin NAME=FILE  serve the plug-in NAME (as menuhost.ini names it) from FILE\n"
+    "  --codepage N    run in code page N: 0 (the single-byte default), 932, 936, 949 or\n"
+    "                  950; set before any plug-in loads (default: menuhost.ini's [System])\n"
     "  --quiet         show the screen only at \"show\" steps\n"
     "  --help          this text and the list of steps\n"
     "\n"
@@ -80,6 +83,16 @@ int main(int argc, char** argv) {
                 return host::kExitBadInput;
             }
             options.pluginFiles[dir.substr(0, eq)] = fs::path(dir.substr(eq + 1));
+        } else if (arg == "--codepage") {
+            if (!value(&dir))
+                return host::kExitBadInput;
+            char* end = nullptr;
+            const long codePage = std::strtol(dir.c_str(), &end, 10);
+            if (dir.empty() || *end != '\0' || codePage < 0 || codePage > 65535) {
+                std::cerr << "menuhost: --codepage takes a number: 0, 932, 936, 949 or 950\n";
+                return host::kExitBadInput;
+            }
+            options.codePage = static_cast<int>(codePage);
         } else if (arg == "--quiet") {
             options.viewEachStep = false;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {

@@ -209,6 +209,20 @@ int Session::Open(std::string* error) {
     if (ReadSettings(error) == 0) {
         return 0;
     }
+    // The code page is the process's: it is set before the catalogues are read and before any
+    // plug-in loads, so that both read names in it.
+    const int codePage = options_.codePage >= 0 ? options_.codePage : codePage_;
+    if (codePage >= 0) {
+        const int before = platform::ActiveCodePage();
+        if (platform::SetCodePage(codePage) == 0) {
+            *error = Format("code page %d cannot be made active; menuhost runs the plug-ins in 0 "
+                            "(the single-byte default), 932, 936, 949 or 950",
+                            codePage);
+            return 0;
+        }
+        codePageBefore_ = before;
+        journal_.Note(Format("code page %d", codePage));
+    }
     text_ = std::make_unique<HostText>(&journal_, fs::path(Native(textFolder_)));
     shell_.Register("TXT", static_cast<TextService*>(text_.get()));
     manager_.pilotDirectory = Native(pilotFolder_);
@@ -337,6 +351,17 @@ int Session::ReadSettings(std::string* error) {
                 }
                 (key == "width" ? display_.width : display_.height) = value;
             }
+        } else if (name == "system") {
+            for (const IniEntry& e : s.entries) {
+                int32_t value = 0;
+                if (Lower(e.name) != "codepage" || !ParseInt(e.text, &value) || value < 0) {
+                    *error = Format("%s:%d: [System] takes CodePage=0 (single-byte), 932, 936, "
+                                    "949 or 950",
+                                    path.c_str(), e.line);
+                    return 0;
+                }
+                codePage_ = value;
+            }
         } else if (name == "folders") {
             for (const IniEntry& e : s.entries) {
                 const std::string key = Lower(e.name);
@@ -399,7 +424,7 @@ int Session::ReadSettings(std::string* error) {
             screens_.push_back(screen);
         } else {
             *error = Format("%s:%d: unknown section [%s]; menuhost.ini has [Display], "
-                            "[Folders], [Start] and [Screen <name>] sections",
+                            "[System], [Folders], [Start] and [Screen <name>] sections",
                             path.c_str(), s.line, s.name.c_str());
             return 0;
         }
@@ -619,7 +644,8 @@ int Session::WriteCurrentPilotFile() {
         auto put = [&](char* field, const char* key) {
             ConfigValue* v = optionsDoc_.Find("Pilot", key);
             const std::string text = v != nullptr ? Bounded(v->text, 259) : std::string();
-            std::snprintf(field, PilotRecord::kNameSize, "%s", text.c_str());
+            // Never half a double-byte character at the end of a field.
+            platform::MbCopy(field, text.c_str(), PilotRecord::kNameSize);
         };
         put(record.callsign, "Callsign");
         put(record.service, "Service");
@@ -1228,6 +1254,10 @@ int Session::Finish() {
     DestroyIniDocument(&menuDoc_);
     DestroyIniDocument(&rosterDoc_);
     DestroyIniDocument(&optionsDoc_);
+    if (codePageBefore_ >= 0) {
+        platform::SetCodePage(codePageBefore_);
+        codePageBefore_ = -1;
+    }
     if (bound_) {
         UnbindShell(kHostTag);
         bound_ = false;

@@ -3,6 +3,8 @@
 //
 // Game folder settings, menuhost.ini (every section optional except at least one screen):
 //   [Display]          Width=640  Height=480
+//   [System]           CodePage=0|932|936|949|950   the code page the game runs in (0: the
+//                      single-byte default), set before any plug-in loads; --codepage wins
 //   [Folders]          Options=options.ini  Roster=pilots\roster.ini  Pilots=pilots
 //                      Missions=missions  Text=text
 //   [Start]            Screen=<the screen "load" opens without a name; default the first>
@@ -61,6 +63,7 @@ struct SessionOptions {
     std::map<std::string, std::filesystem::path> pluginFiles; // name -> library, first choice
     std::ostream* out = nullptr;                              // view and journal; none: silent
     bool viewEachStep = true;
+    int codePage = -1; // --codepage: the process's code page; -1: menuhost.ini's, else as it is
 };
 
 struct ScreenConfig {
@@ -169,6 +172,8 @@ private:
     int createdBefore_ = 0;
     int createdInStep_ = 0;
     int failedExpectations_ = 0;
+    int codePage_ = -1;       // from menuhost.ini; -1: not given
+    int codePageBefore_ = -1; // the process's code page before Open changed it
     bool badInput_ = false;
     bool finished_ = false;
 };

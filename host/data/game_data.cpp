@@ -160,6 +160,10 @@ bool IsUnsafeMissionName(const char* name) {
     }
     for (size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
+        if (platform::IsLeadByte(byte) != 0 && i + 1 < length) {
+            ++i; // a double-byte character: its trail byte may look like "\\" and is no separator
+            continue;
+        }
         if (byte < 0x20 || std::strchr("\\/:*?\"<>|", byte) != nullptr) {
             return true;
         }

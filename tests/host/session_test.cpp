@@ -2,6 +2,7 @@
 // against deliberately faulty plug-ins.
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "tests/host/game_folder.h"
 
 #if !defined(_WIN32)
@@ -67,6 +68,10 @@ TEST(SessionSettingsTest, BadSettingsAreRefusedWithFileAndLine) {
         {"result to nowhere", "[Screen Main]\nPlugin=p\nMenu=m\nOn 3,3=Nowhere\n",
          "sends result (3, 3) to Nowhere"},
         {"syntax", "[Screen Main\n", "menuhost.ini:1:"},
+        {"code page not a number", "[System]\nCodePage=sjis\n[Screen Main]\nPlugin=p\nMenu=m\n",
+         "menuhost.ini:2: [System] takes CodePage=0 (single-byte), 932, 936, 949 or 950"},
+        {"code page unknown", "[System]\nCodePage=12345\n[Screen Main]\nPlugin=p\nMenu=m\n",
+         "code page 12345 cannot be made active"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +83,38 @@ TEST(SessionSettingsTest, BadSettingsAreRefusedWithFileAndLine) {
         std::string error;
         EXPECT_EQ(session.Open(&error), 0);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// The code page comes from --codepage, else from menuhost.ini, and is the process's from Open to
+// Finish; with neither, the process keeps its own.
+TEST(SessionSettingsTest, CodePageFromTheOptionOrTheSettings) {
+    struct Case {
+        const char* name;
+        const char* setting; // [System] CodePage=, or none
+        int option;          // --codepage, or -1
+        int active;
+    } const cases[] = {
+        {"neither", nullptr, -1, 0},         {"settings", "936", -1, 936},
+        {"option wins", "936", 950, 950},    {"option back to single-byte", "932", 0, 0},
+        {"option alone", nullptr, 949, 949},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        if (c.setting != nullptr) {
+            folder.Write("menuhost.ini", "[System]\nCodePage=" + std::string(c.setting) + "\n" +
+                                             folder.Read("menuhost.ini"));
+        }
+        SessionOptions options;
+        options.gameDir = folder.Root();
+        options.codePage = c.option;
+        Session session(options);
+        std::string error;
+        ASSERT_EQ(session.Open(&error), 1) << error;
+        EXPECT_EQ(platform::ActiveCodePage(), c.active);
+        EXPECT_EQ(session.Finish(), kExitOk);
+        EXPECT_EQ(platform::ActiveCodePage(), 0);
     }
 }
 
