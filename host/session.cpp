@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -58,14 +59,21 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return Lower(text.substr(0, prefix.size())) == Lower(prefix);
 }
 
+// A regular file's bytes; a FIFO or device is never opened (ok false).
 std::string ReadAll(const fs::path& path, bool* ok) {
-    std::ifstream in(path, std::ios::binary);
-    *ok = static_cast<bool>(in);
-    std::ostringstream data;
-    if (*ok) {
-        data << in.rdbuf();
+    std::FILE* in = platform::OpenRegularFile(path.string().c_str(), nullptr);
+    *ok = in != nullptr;
+    std::string data;
+    if (in != nullptr) {
+        char chunk[16384];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+            data.append(chunk, got);
+        }
+        *ok = std::ferror(in) == 0;
+        std::fclose(in);
     }
-    return data.str();
+    return data;
 }
 
 } // namespace
@@ -652,6 +660,7 @@ int Session::WriteCurrentPilotFile() {
         put(record.lastName, "LastName");
         put(record.firstName, "FirstName");
         const fs::path temp = target.string() + ".tmp";
+        fs::remove(temp, ec); // one left behind may be a link or a FIFO: never written through
         {
             std::ofstream out(temp, std::ios::binary);
             out.write(reinterpret_cast<const char*>(&record), sizeof record);

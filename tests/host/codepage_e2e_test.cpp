@@ -100,6 +100,7 @@ TEST(CodePage932Test, DoubleByteNamesRunThroughBothPlugins) {
     options.pluginFiles = {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}};
     options.viewEachStep = false;
     options.codePage = 932;
+    const int own = platform::ActiveCodePage();
     Session session(options);
     std::string error;
     ASSERT_EQ(session.Open(&error), 1) << error;
@@ -155,7 +156,7 @@ TEST(CodePage932Test, DoubleByteNamesRunThroughBothPlugins) {
     EXPECT_TRUE(session.Log().Breaches().empty());
     EXPECT_TRUE(session.Log().Errors().empty());
     EXPECT_TRUE(session.Log().Warnings().empty());
-    EXPECT_EQ(platform::ActiveCodePage(), 0); // the session gives the process its code page back
+    EXPECT_EQ(platform::ActiveCodePage(), own); // the session gives the process its own back
 }
 
 } // namespace

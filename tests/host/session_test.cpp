@@ -93,9 +93,9 @@ TEST(SessionSettingsTest, CodePageFromTheOptionOrTheSettings) {
         const char* name;
         const char* setting; // [System] CodePage=, or none
         int option;          // --codepage, or -1
-        int active;
+        int active;          // -1: the process's own
     } const cases[] = {
-        {"neither", nullptr, -1, 0},         {"settings", "936", -1, 936},
+        {"neither", nullptr, -1, -1},        {"settings", "936", -1, 936},
         {"option wins", "936", 950, 950},    {"option back to single-byte", "932", 0, 0},
         {"option alone", nullptr, 949, 949},
     };
@@ -109,12 +109,13 @@ TEST(SessionSettingsTest, CodePageFromTheOptionOrTheSettings) {
         SessionOptions options;
         options.gameDir = folder.Root();
         options.codePage = c.option;
+        const int own = platform::ActiveCodePage();
         Session session(options);
         std::string error;
         ASSERT_EQ(session.Open(&error), 1) << error;
-        EXPECT_EQ(platform::ActiveCodePage(), c.active);
+        EXPECT_EQ(platform::ActiveCodePage(), c.active >= 0 ? c.active : own);
         EXPECT_EQ(session.Finish(), kExitOk);
-        EXPECT_EQ(platform::ActiveCodePage(), 0);
+        EXPECT_EQ(platform::ActiveCodePage(), own);
     }
 }
 
