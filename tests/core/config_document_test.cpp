@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "tests/platform/file_size_limit.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/trace_log.h"
 
 namespace {
 
@@ -94,20 +95,6 @@ std::vector<std::string> KeyNames(ConfigDocument& doc, const char* section) {
     }
     return out;
 }
-
-struct TraceLog {
-    TraceLog() {
-        SetTraceSink(
-            [](const char* message, void* context) {
-                static_cast<TraceLog*>(context)->messages.emplace_back(message);
-            },
-            this);
-    }
-    ~TraceLog() { SetTraceSink(nullptr, nullptr); }
-    TraceLog(const TraceLog&) = delete;
-    TraceLog& operator=(const TraceLog&) = delete;
-    std::vector<std::string> messages;
-};
 
 // Documents saved in a scratch directory that is also the current directory.
 class ConfigDocumentTest : public CountingMemoryTest {

@@ -64,16 +64,6 @@ void WriteFixture(const GameFolder& folder) {
                                     "\nCallsign=" + kSo + "\nService=" + kKita + "\n");
 }
 
-bool RunSteps(Session& session, const std::vector<std::string>& steps) {
-    for (const std::string& step : steps) {
-        if (session.RunStep(step, "test") != kExitOk) {
-            ADD_FAILURE() << "step refused: " << step;
-            return false;
-        }
-    }
-    return true;
-}
-
 std::vector<std::string> Rows(Session& session, int32_t sub, int32_t list) {
     std::vector<std::string> rows;
     HostPage* page = session.Menu() != nullptr ? session.Menu()->SubMenu(sub) : nullptr;

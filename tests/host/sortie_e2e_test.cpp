@@ -26,17 +26,6 @@ std::unique_ptr<Session> OpenScreens(const GameFolder& folder) {
     return OpenSession(folder, {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}});
 }
 
-// Runs the steps in order; false (with the failing step named) at the first that is refused.
-bool RunSteps(Session& session, const std::vector<std::string>& steps) {
-    for (const std::string& step : steps) {
-        if (session.RunStep(step, "test") != kExitOk) {
-            ADD_FAILURE() << "step refused: " << step;
-            return false;
-        }
-    }
-    return true;
-}
-
 HostControl* FindControl(Session& session, int32_t subMenu, int32_t index, int32_t kind) {
     HostPage* page = session.Menu() != nullptr ? session.Menu()->SubMenu(subMenu) : nullptr;
     HostControl* control = page != nullptr ? page->Find(index, kind) : nullptr;

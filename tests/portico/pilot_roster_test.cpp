@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/trace.h"
 #include "portico/pilot_roster.h"
 #include "tests/portico/portico_fixture.h"
+#include "tests/support/trace_log.h"
 
 namespace portico_test {
 namespace {
@@ -237,28 +237,6 @@ TEST_F(PilotRosterTest, FirstPilotSurvivesEveryRefusedAllocation) {
     roster->GetString("Pilot001", "DisplayName", "", display, sizeof display, 0);
     EXPECT_STREQ(display, "Alex Doe"); // the last run, with nothing refused, is complete
 }
-
-struct TraceLog {
-    TraceLog() {
-        SetTraceSink(
-            [](const char* message, void* context) {
-                static_cast<TraceLog*>(context)->messages.emplace_back(message);
-            },
-            this);
-    }
-    ~TraceLog() { SetTraceSink(nullptr, nullptr); }
-    TraceLog(const TraceLog&) = delete;
-    TraceLog& operator=(const TraceLog&) = delete;
-    bool Has(const std::string& part) const {
-        for (const std::string& m : messages) {
-            if (m.find(part) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<std::string> messages;
-};
 
 // A pilot folder so long that "<folder>\Pilot001.plt" does not fit 260 bytes: the cut path must
 // not make the pilot look missing (which made a new pilot on every entry).
