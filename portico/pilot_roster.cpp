@@ -318,11 +318,12 @@ void AddPilot(const char* lastName, const char* firstName, const char* callsign)
             const int32_t id = NextPilotId(roster);
             const CurrentPilotBefore before = RememberCurrentPilot(roster);
             // Stored before the new section is made, so a new "CurrentPilot" comes first.
-            int stored = id > 0 ? roster->SetInt("CurrentPilot", "PilotID", id) : 0;
+            const bool numbered = n < INT32_MAX; // a section number is left for the new pilot
+            int stored = id > 0 && numbered ? roster->SetInt("CurrentPilot", "PilotID", id) : 0;
 
             char section[kTextSize];
             char fileName[kTextSize];
-            PilotSectionName(n + 1, section, sizeof section);
+            PilotSectionName(numbered ? n + 1 : n, section, sizeof section);
             SetDefaultExtension(section, kPilotExtension, fileName, sizeof fileName);
 
             char service[kTextSize];
@@ -345,7 +346,9 @@ void AddPilot(const char* lastName, const char* firstName, const char* callsign)
                 roster->Save(nullptr);
                 prepared = true;
             } else {
-                roster->RemoveSection(section);
+                if (numbered) {
+                    roster->RemoveSection(section); // it was made here, if at all
+                }
                 RestoreCurrentPilot(roster, before);
                 Trace("Unable to add pilot %s to the roster; the roster is left as it was!",
                       section);
