@@ -87,6 +87,10 @@ constexpr int kOpenNotRegular = 2;
 constexpr int kOpenFailed = 3;
 std::FILE* OpenRegularFile(const char* path, int* status);
 
+// ---- terminals ---------------------------------------------------------------------------------
+// 1 when the standard stream (0 input, 1 output, 2 error) is a terminal, not a file or a pipe.
+int IsTerminal(int stream);
+
 // ---- plug-in libraries -----------------------------------------------------------------------
 void* LibraryOpen(const char* path);
 void* LibrarySymbol(void* library, const char* name);
