@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+#include "core/trace.h" // the containers report refused allocations through Trace
+
 // An allocator for the seam. `allocate` may answer none; `release` is never given none.
 struct MemoryHooks {
     void* (*allocate)(void* context, size_t size);
