@@ -10,6 +10,7 @@
 
 #include "host/line_input.h"
 #include "host/session.h"
+#include "host/validate.h"
 #include "host/version.h"
 #include "platform/platform.h"
 
@@ -46,6 +47,9 @@ const char* kUsage =
     "  --quiet         show the screen only at \"show\" steps\n"
     "  --version       the version of menuhost\n"
     "  --help          this text and the list of steps\n"
+    "\n"
+    "menuhost validate [options] LIBRARY checks a plug-in library against the shell contract;\n"
+    "see menuhost validate --help\n"
     "\n"
     "exit status: 0 clean; 1 contract breach, shell error or failed expectation;\n"
     "             2 usage, game folder or script error\n";
@@ -173,9 +177,22 @@ int Parse(int argc, char** argv, Command* c) {
     return -1;
 }
 
+// The sample game: a relative default ships beside the program.
+fs::path BundledGame(const fs::path& self) {
+    return fs::path(MENU_SAMPLE_GAME_DIR).is_absolute() ? fs::path(MENU_SAMPLE_GAME_DIR)
+                                                        : self / MENU_SAMPLE_GAME_DIR;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::error_code ec;
+    const fs::path self = fs::absolute(fs::path(argv[0]), ec).parent_path();
+    if (argc > 1 && std::string(argv[1]) == "validate") {
+        const host::ValidateSetup setup{BundledGame(self), {self, self.parent_path()}};
+        return host::RunValidate(std::vector<std::string>(argv + 2, argv + argc), setup, std::cout,
+                                 std::cerr);
+    }
     Command c;
     c.options.out = &std::cout;
     const int parsed = Parse(argc, argv, &c);
@@ -183,8 +200,6 @@ int main(int argc, char** argv) {
         return parsed;
     }
     host::SessionOptions& options = c.options;
-    std::error_code ec;
-    const fs::path self = fs::absolute(fs::path(argv[0]), ec).parent_path();
     options.pluginDirs.push_back(self);
     options.pluginDirs.push_back(self.parent_path());
 
@@ -222,11 +237,7 @@ int main(int argc, char** argv) {
         options.gameDir = fs::absolute(c.data, ec);
     } else {
         std::string error;
-        // A relative default is the sample game that ships beside the program.
-        const fs::path bundled = fs::path(MENU_SAMPLE_GAME_DIR).is_absolute()
-                                     ? fs::path(MENU_SAMPLE_GAME_DIR)
-                                     : self / MENU_SAMPLE_GAME_DIR;
-        const fs::path from = c.copyOf.empty() ? bundled : fs::path(c.copyOf);
+        const fs::path from = c.copyOf.empty() ? BundledGame(self) : fs::path(c.copyOf);
         fs::path parent = c.scratch.empty() ? fs::temp_directory_path(ec) : fs::path(c.scratch);
         if (parent.empty()) {
             return Refuse("the system has no temp folder (" + ec.message() +

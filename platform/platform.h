@@ -98,4 +98,24 @@ void LibraryClose(void* library);
 // Text of the last library error, for messages; never none.
 const char* LibraryError();
 
+// ---- child processes -------------------------------------------------------------------------
+// A piece of work run apart, so that a crash or a hang in it is reported instead of taking the
+// caller down. On POSIX the process forks and the child runs `body`, which writes its report
+// through ChildWrite(channel, ...); on Windows this program runs again with `arguments` (its
+// own path is put first) and writes its report to its standard output (channel 1). Every line
+// the child writes reaches `onLine` as it comes (without its line end). A child that writes no
+// line for `silenceSeconds` is killed and reported as timed out.
+struct ChildOutcome {
+    enum Kind { kExited, kCrashed, kTimedOut, kNotStarted } kind = kNotStarted;
+    int code = 0;       // exit status (kExited), signal or exception code (kCrashed)
+    char what[64] = ""; // "SIGSEGV", "access violation (0xC0000005)", or why it did not start
+};
+using ChildBody = int (*)(void* context, int channel);
+using ChildLine = void (*)(void* context, const char* line, size_t length);
+ChildOutcome RunChild(ChildBody body, void* bodyContext, const char* const* arguments,
+                      size_t argumentCount, double silenceSeconds, ChildLine onLine,
+                      void* lineContext);
+// Writes all of `text` to a child's channel; 1 when it all went.
+int ChildWrite(int channel, const char* text, size_t length);
+
 } // namespace platform
