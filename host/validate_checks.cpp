@@ -51,11 +51,14 @@ bool BetweenVisits(Probe& p) {
 
 // The screen loaded afresh, a new replay starting with its load.
 bool Fresh(Probe& p) {
-    p.Begin();
     if (!p.S().CurrentScreen().empty() && !p.Step("leave")) {
         return false;
     }
-    return BetweenVisits(p) && p.Reload();
+    if (!BetweenVisits(p)) {
+        return false;
+    }
+    p.Begin();
+    return p.Reload();
 }
 
 bool Event(Probe& p, int32_t kind, int32_t code, int32_t flags, int32_t active) {
