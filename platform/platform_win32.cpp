@@ -1,6 +1,9 @@
 // Win32 backend: the C runtime's multibyte code page, the Win32 file search, current directory,
 // file replacement and library loading. Text files are written in binary with CR LF made by
 // hand, the same bytes the POSIX backend writes.
+// <string> first: <mbctype.h> defines _M1, _S1 and others as macros, names the C++ headers use.
+#include <string>
+
 #include <windows.h>
 // <windows.h> maps ReplaceFile to ReplaceFileA; ours is a different function.
 #undef ReplaceFile
@@ -11,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
