@@ -12,6 +12,7 @@
 #include "host/session.h"
 #include "host/validate.h"
 #include "host/version.h"
+#include "host/words.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -82,28 +83,16 @@ struct Command {
 
 // Parses the arguments; -1 to go on, else the exit status.
 int Parse(int argc, char** argv, Command* c) {
-    const char* valued[] = {"--data",   "--copy-of", "--scratch", "--plugins",
-                            "--plugin", "--journal", "--color",   "--codepage"};
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+    const std::vector<std::string> args(argv, argv + argc);
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string arg;
         std::string value;
-        bool hasValue = false;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-            hasValue = true;
-        }
-        bool takesValue = false;
-        for (const char* v : valued) {
-            takesValue = takesValue || arg == v;
-        }
-        if (takesValue && !hasValue) {
-            if (i + 1 >= argc) {
-                return Refuse(arg + " needs a value; see menuhost --help");
-            }
-            value = argv[++i];
-        } else if (!takesValue && hasValue) {
-            return Refuse(arg + " takes no value; see menuhost --help");
+        std::string misused;
+        if (!host::ReadOption(args, &i,
+                              {"--data", "--copy-of", "--scratch", "--plugins", "--plugin",
+                               "--journal", "--color", "--codepage"},
+                              &arg, &value, &misused)) {
+            return Refuse(misused + "; see menuhost --help");
         }
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage << "\n" << host::Session::HelpText();

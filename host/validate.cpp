@@ -440,26 +440,15 @@ int Parse(const std::vector<std::string>& args, Options* o, std::ostream& out, s
         err << "menuhost validate: " << message << "\n";
         return kExitBadInput;
     };
-    const char* valued[] = {"--as",      "--strictness", "--test-filter", "--junit", "--data",
-                            "--scratch", "--budget",     "--run-check",   "--game"};
     for (size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
+        std::string arg;
         std::string value;
-        bool hasValue = false;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-            hasValue = true;
-        }
-        const bool takesValue = std::any_of(std::begin(valued), std::end(valued),
-                                            [&](const char* v) { return arg == v; });
-        if (takesValue && !hasValue) {
-            if (i + 1 >= args.size()) {
-                return refuse(arg + " needs a value; see menuhost validate --help");
-            }
-            value = args[++i];
-        } else if (!takesValue && hasValue) {
-            return refuse(arg + " takes no value; see menuhost validate --help");
+        std::string problem;
+        if (!ReadOption(args, &i,
+                        {"--as", "--strictness", "--test-filter", "--junit", "--data", "--scratch",
+                         "--budget", "--run-check", "--game"},
+                        &arg, &value, &problem)) {
+            return refuse(problem + "; see menuhost validate --help");
         }
         if (arg == "--help" || arg == "-h") {
             out << kUsage;
