@@ -72,13 +72,27 @@ IniResult ReadFlag(const char* path, const IniSection& section, const char* key,
     return result;
 }
 
+// True when `folded` (a name folded when its file was read) is the ASCII name `name` ignoring
+// case; nothing is folded again.
+bool IsFoldedAscii(const std::string& folded, const char* name) {
+    size_t i = 0;
+    for (; i < folded.size() && name[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : name[i];
+        if (folded[i] != lower) {
+            return false;
+        }
+    }
+    return i == folded.size() && name[i] == '\0';
+}
+
 // Every key of the section must be one of `known` (a null-terminated list).
 IniResult CheckKeys(const char* path, const IniSection& section, const char* const* known,
                     const char* knownText) {
     for (const IniEntry& entry : section.entries) {
         bool found = false;
         for (const char* const* k = known; *k != nullptr && !found; ++k) {
-            found = FoldIniName(entry.name.c_str()) == FoldIniName(*k);
+            found = IsFoldedAscii(entry.folded, *k);
         }
         if (!found) {
             return MakeIniError(path, entry.line, "unknown key %s in [%s]; known keys are %s",
@@ -481,7 +495,7 @@ bool MissionStore::ReadSavedMission(const char* name, MissionView* out) {
     const IniSection* section = nullptr;
     if (result.ok != 0) {
         for (const IniSection& s : file.sections) {
-            if (FoldIniName(s.name.c_str()) != "mission") {
+            if (s.folded != "mission") {
                 result = MakeIniError(path.c_str(), s.line,
                                       "unknown section [%s]; a saved mission has only [Mission]",
                                       s.name.c_str());

@@ -220,7 +220,7 @@ std::string FoldIniName(const char* text) {
 const IniEntry* IniSection::Find(const char* key) const {
     const std::string wanted = FoldIniName(key);
     for (const IniEntry& entry : entries) {
-        if (FoldIniName(entry.name.c_str(), entry.name.size()) == wanted) {
+        if (entry.folded == wanted) {
             return &entry;
         }
     }
@@ -230,7 +230,7 @@ const IniEntry* IniSection::Find(const char* key) const {
 const IniSection* IniFile::Find(const char* section) const {
     const std::string wanted = FoldIniName(section);
     for (const IniSection& s : sections) {
-        if (FoldIniName(s.name.c_str(), s.name.size()) == wanted) {
+        if (s.folded == wanted) {
             return &s;
         }
     }
@@ -298,9 +298,9 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
             }
             IniSection section;
             section.name.assign(nameBegin, nameEnd);
+            section.folded = FoldIniName(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
             section.line = line;
-            const auto [first, added] =
-                sectionLines.emplace(FoldIniName(nameBegin, nameEnd - nameBegin), line);
+            const auto [first, added] = sectionLines.emplace(section.folded, line);
             if (!added) {
                 return MakeIniError(path, line,
                                     "duplicate section [%s] (first at line %d; names ignore case); "
@@ -334,9 +334,9 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
         IniEntry entry;
         entry.name.assign(nameBegin, nameEnd);
         entry.text.assign(textBegin, textEnd);
+        entry.folded = FoldIniName(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
         entry.line = line;
-        const auto [first, added] =
-            keyLines.emplace(FoldIniName(nameBegin, nameEnd - nameBegin), line);
+        const auto [first, added] = keyLines.emplace(entry.folded, line);
         if (!added) {
             return MakeIniError(path, line,
                                 "duplicate key %s in section [%s] (first at line %d; names ignore "

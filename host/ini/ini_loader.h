@@ -51,13 +51,15 @@ struct IniResult {
 };
 
 struct IniEntry {
-    std::string name; // trimmed
+    std::string name;   // trimmed
+    std::string folded; // the name as FoldIniName gives it, folded once when the file is read
     std::string text; // trimmed, possibly empty
     int line = 0;
 };
 
 struct IniSection {
-    std::string name; // trimmed
+    std::string name;   // trimmed
+    std::string folded; // the name as FoldIniName gives it
     int line = 0;
     std::vector<IniEntry> entries; // file order
 
