@@ -455,12 +455,75 @@ void MissionStore::SetClientMemory(MemoryService* memory, const char* tag) {
     }
 }
 
-std::string MissionStore::FindMissionFile(const char* name) {
+namespace {
+
+// Folds ASCII letters byte by byte, as the folder search matches names.
+std::string FoldFileName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+const std::string* MissionStore::IndexedMissionFile(const std::string& fileName) {
+    if (directory_.empty()) {
+        return nullptr; // relative to whatever directory is current: nothing to keep
+    }
+    std::error_code error;
+    const std::filesystem::file_time_type stamp =
+        std::filesystem::last_write_time(std::filesystem::path(directory_), error);
+    if (error) {
+        DropMissionIndex();
+        return nullptr;
+    }
+    if (!index_.built || index_.stamp != stamp) {
+        DropMissionIndex();
+        index_.stamp = stamp;
+        index_.built = true;
+        platform::FindData found{};
+        void* search = platform::FindFirst((directory_ + "/*.MSN").c_str(), &found);
+        if (search != nullptr) {
+            do {
+                if ((found.attributes & platform::kAttributeDirectory) == 0) {
+                    const std::string onDisk(found.name, strnlen(found.name, sizeof found.name));
+                    index_.files.emplace(FoldFileName(onDisk), onDisk);
+                }
+            } while (platform::FindNext(search, &found) != 0);
+            platform::FindClose(search);
+        }
+    }
+    const auto it = index_.files.find(FoldFileName(fileName));
+    return it != index_.files.end() ? &it->second : nullptr;
+}
+
+std::string MissionStore::FindMissionFile(const char* name, bool* indexed) {
+    *indexed = false;
     if (IsUnsafeMissionName(name)) {
         lastError_ = std::string("saved mission name \"") + (name != nullptr ? name : "") +
                      "\" is not a plain file name";
         return std::string();
     }
+    const std::string* onDisk = nullptr;
+    try {
+        onDisk = IndexedMissionFile(std::string(name) + ".MSN");
+    } catch (...) { // out of memory while indexing: search as without an index
+        DropMissionIndex();
+    }
+    if (onDisk != nullptr) {
+        *indexed = true;
+        return directory_ + "/" + *onDisk;
+    }
+    // Not in the index: a file made since within the stamp's resolution, or a name the search
+    // matches in another way; ask the folder itself.
+    return SearchMissionFile(name);
+}
+
+std::string MissionStore::SearchMissionFile(const char* name) {
     std::string dir = directory_.empty() ? std::string(".") : directory_;
     // The search matches ignoring case, as the mission list of the plug-ins does.
     const std::string pattern = dir + "/" + name + ".MSN";
@@ -484,12 +547,22 @@ std::string MissionStore::FindMissionFile(const char* name) {
 }
 
 bool MissionStore::ReadSavedMission(const char* name, MissionView* out) {
-    const std::string path = FindMissionFile(name);
+    bool indexed = false;
+    std::string path = FindMissionFile(name, &indexed);
     if (path.empty()) {
         return false;
     }
     IniFile file;
     IniResult result = ParseIniFile(path.c_str(), &file);
+    if (result.notFound != 0 && indexed) {
+        // Removed since the folder was indexed: forget the index and search the folder.
+        DropMissionIndex();
+        path = SearchMissionFile(name);
+        if (path.empty()) {
+            return false;
+        }
+        result = ParseIniFile(path.c_str(), &file);
+    }
     MissionView mission;
     mission.source = name;
     const IniSection* section = nullptr;

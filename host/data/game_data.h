@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -229,7 +230,21 @@ public:
 
 private:
     bool MakeCurrent(const MissionView& mission);
-    std::string FindMissionFile(const char* name);
+    // The saved mission's file: from the index when it knows the name (`indexed` is then true),
+    // else by a search of the folder.
+    std::string FindMissionFile(const char* name, bool* indexed);
+    std::string SearchMissionFile(const char* name);
+
+    // The folder's "*.MSN" files by name ignoring ASCII case, the first the search returns for
+    // each; made again whenever the folder's time stamp changes, so a listing that reads every
+    // header scans the folder once instead of once a header.
+    struct MissionIndex {
+        std::filesystem::file_time_type stamp{};
+        bool built = false;
+        std::unordered_map<std::string, std::string> files; // folded file name -> name on disk
+    };
+    const std::string* IndexedMissionFile(const std::string& fileName);
+    void DropMissionIndex() { index_ = MissionIndex{}; }
 
     AircraftList* aircraft_;
     TerrainCatalog* terrains_;
@@ -240,6 +255,7 @@ private:
     bool hasCurrent_ = false;
     uint8_t record_[kCurrentMissionRecordSize] = {};
     std::string lastError_;
+    MissionIndex index_;
 };
 
 // Loads the catalogues of a game folder and hands out the services. Typical use by the host:

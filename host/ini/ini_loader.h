@@ -53,7 +53,7 @@ struct IniResult {
 struct IniEntry {
     std::string name;   // trimmed
     std::string folded; // the name as FoldIniName gives it, folded once when the file is read
-    std::string text; // trimmed, possibly empty
+    std::string text;   // trimmed, possibly empty
     int line = 0;
 };
 

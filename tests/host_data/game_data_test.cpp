@@ -338,6 +338,34 @@ TEST_F(MissionTest, RelativeFolderSurvivesADirectoryChange) {
     EXPECT_STREQ(header.aircraftName, "TX-2") << relative.Missions()->LastError();
 }
 
+// The folder is indexed once for many reads; files added, removed or replaced by a directory
+// afterwards (within the folder stamp's resolution too) are still seen as they are now.
+TEST_F(MissionTest, ReadsFollowTheFolderAsItChanges) {
+    MissionHeader header{};
+    missions->ReadMissionHeader("Dawn Patrol", &header); // indexes the folder
+    EXPECT_STREQ(header.aircraftName, "fj-4");
+
+    Write("missions/New.msn", "[Mission]\nAircraft=NEW-1\nMap=Range\n");
+    std::filesystem::remove(dir / "missions" / "Dawn Patrol.MSN");
+    std::filesystem::remove(dir / "missions" / "lower.msn");
+    std::filesystem::create_directory(dir / "missions" / "lower.msn");
+    struct Case {
+        const char* name;
+        const char* aircraft; // "" when nothing can be read
+    };
+    const Case cases[] = {{"NEW", "NEW-1"}, {"Dawn Patrol", ""}, {"lower", ""}, {"lost", "ZZ-9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(&header, 0xCD, sizeof header);
+        missions->ReadMissionHeader(c.name, &header);
+        EXPECT_STREQ(header.aircraftName, c.aircraft);
+        EXPECT_EQ(header.details, nullptr);
+        if (c.aircraft[0] == '\0') {
+            EXPECT_NE(missions->LastError().find(c.name), std::string::npos);
+        }
+    }
+}
+
 TEST_F(MissionTest, OverlongNamesAreCutAndTerminated) {
     MissionHeader header;
     std::memset(&header, 0xCD, sizeof header);
