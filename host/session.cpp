@@ -389,9 +389,16 @@ fs::path Session::FindPlugin(const std::string& plugin, std::string* looked) con
     return fs::path();
 }
 
+// Output is buffered: it reaches the terminal or file at the end of each step, before a prompt,
+// at exit, and whenever FlushOutput is called (before a crash report), never line by line.
 void Session::Say(const std::string& text) {
     if (options_.out != nullptr) {
         *options_.out << text;
+    }
+}
+
+void Session::FlushOutput() {
+    if (options_.out != nullptr) {
         options_.out->flush();
     }
 }
@@ -401,9 +408,17 @@ void Session::ShowJournal() {
     if (!activity.empty()) {
         journal_.Record(activity);
     }
-    for (const std::string& line : journal_.TakeNew()) {
-        Say("  | " + line + "\n");
+    if (options_.out == nullptr) {
+        journal_.TakeNew();
+        return;
     }
+    std::string text;
+    for (const std::string& line : journal_.TakeNew()) {
+        text += "  | ";
+        text += line;
+        text += '\n';
+    }
+    Say(text);
 }
 
 int Session::LoadScreen(const std::string& requested, std::string* error) {
@@ -1116,6 +1131,7 @@ int Session::RunStream(std::istream& in, const std::string& name, bool interacti
         if (interactive) {
             Say("> ");
         }
+        FlushOutput(); // the last step's output, and the prompt, before waiting for a line
         if (!std::getline(in, line)) {
             break;
         }
@@ -1173,6 +1189,7 @@ int Session::Finish() {
     if (failedExpectations_ > 0) {
         Say(Format("   %d expectation(s) failed\n", failedExpectations_));
     }
+    FlushOutput();
     return Finish();
 }
 
