@@ -45,10 +45,12 @@ std::string Folded(const std::string& text) {
     return out;
 }
 
-// The entry of `dir` whose name equals `part` ignoring case, or "". Listings are kept per
-// directory and read again only when the directory changed, so that looking up many files
-// that do not exist does not rescan a large folder each time.
-std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part) {
+// The entry of `dir` whose name equals `part` ignoring case, or "" (with `*missing` set when
+// `dir` itself cannot be read). Listings are kept per directory and read again only when the
+// directory changed, so that looking up many files that do not exist does not rescan a large
+// folder each time.
+std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part,
+                                 bool* missing = nullptr) {
     struct Listing {
         fs::file_time_type stamp;
         std::map<std::string, std::string> names; // folded -> as on disk
@@ -56,6 +58,9 @@ std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part) {
     static std::map<std::string, Listing> listings;
     std::error_code ec;
     const fs::file_time_type stamp = fs::last_write_time(dir, ec);
+    if (missing != nullptr) {
+        *missing = static_cast<bool>(ec);
+    }
     if (ec) {
         return std::string();
     }
@@ -72,12 +77,13 @@ std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part) {
     return it == listing.names.end() ? std::string() : it->second;
 }
 
-} // namespace
-
-fs::path FindIgnoringCase(const fs::path& base, const std::vector<std::string>& parts) {
+// Component by component: the exact name when it exists, else the listing's name ignoring case.
+fs::path WalkIgnoringCase(const fs::path& base, const std::vector<std::string>& parts,
+                          size_t count) {
     std::error_code ec;
     fs::path current = base;
-    for (const std::string& part : parts) {
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& part = parts[i];
         if (part == ".") {
             continue;
         }
@@ -99,6 +105,73 @@ fs::path FindIgnoringCase(const fs::path& base, const std::vector<std::string>& 
     return current;
 }
 
+} // namespace
+
+fs::path FindIgnoringCase(const fs::path& base, const std::vector<std::string>& parts,
+                          fs::file_status* status) {
+    fs::file_status found;
+    bool plain = !parts.empty();
+    for (const std::string& part : parts) {
+        plain = plain && part != "." && part != "..";
+    }
+    if (!plain) {
+        const fs::path walked = WalkIgnoringCase(base, parts, parts.size());
+        std::error_code ec;
+        found = walked.empty() ? fs::file_status(fs::file_type::not_found) : fs::status(walked, ec);
+        if (status != nullptr) {
+            *status = found;
+        }
+        return walked;
+    }
+    // Each path is resolved once: the name as written costs one status call, and only a path
+    // that is not there as written is looked up ignoring case, in its folder's listing. Folders
+    // once found are kept, so that many files of one folder do not walk its path each time.
+    std::error_code ec;
+    fs::path exact = base;
+    for (const std::string& part : parts) {
+        exact /= part;
+    }
+    found = fs::status(exact, ec);
+    fs::path result;
+    if (fs::exists(found)) {
+        result = exact;
+    } else {
+        static std::map<std::string, fs::path> folders; // base and parent parts -> folder
+        std::string key = base.string();
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            key += '\0';
+            key += parts[i];
+        }
+        for (int attempt = 0; attempt < 2 && result.empty(); ++attempt) {
+            auto it = folders.find(key);
+            if (it == folders.end()) {
+                const fs::path folder = WalkIgnoringCase(base, parts, parts.size() - 1);
+                if (folder.empty()) {
+                    break;
+                }
+                it = folders.emplace(key, folder).first;
+            }
+            bool missing = false;
+            const std::string name = FindNameIgnoringCase(it->second, parts.back(), &missing);
+            if (!name.empty()) {
+                result = it->second / name;
+                found = fs::status(result, ec);
+            } else if (missing) {
+                folders.erase(it); // the folder went away: walk again
+            } else {
+                break;
+            }
+        }
+        if (result.empty()) {
+            found = fs::file_status(fs::file_type::not_found);
+        }
+    }
+    if (status != nullptr) {
+        *status = found;
+    }
+    return result;
+}
+
 HostFiles::HostFiles(Journal* journal, fs::path root) : journal_(journal), root_(std::move(root)) {}
 
 HostFiles::~HostFiles() {
@@ -107,7 +180,10 @@ HostFiles::~HostFiles() {
     }
 }
 
-fs::path HostFiles::Resolve(const char* path) const {
+fs::path HostFiles::Resolve(const char* path, fs::file_status* status) const {
+    if (status != nullptr) {
+        *status = fs::file_status(fs::file_type::not_found);
+    }
     const std::string text = Bounded(path);
     if (text.empty()) {
         return fs::path();
@@ -117,17 +193,21 @@ fs::path HostFiles::Resolve(const char* path) const {
 #if defined(_WIN32)
         std::error_code ec;
         fs::path p(text);
-        return fs::exists(p, ec) ? p : fs::path();
+        const fs::file_status found = fs::status(p, ec);
+        if (status != nullptr) {
+            *status = found;
+        }
+        return fs::exists(found) ? p : fs::path();
 #else
-        return FindIgnoringCase(fs::path("/"), parts);
+        return FindIgnoringCase(fs::path("/"), parts, status);
 #endif
     }
-    fs::path found = FindIgnoringCase(root_, parts);
+    fs::path found = FindIgnoringCase(root_, parts, status);
     if (!found.empty()) {
         return found;
     }
     std::error_code ec;
-    return FindIgnoringCase(fs::current_path(ec), parts);
+    return FindIgnoringCase(fs::current_path(ec), parts, status);
 }
 
 fs::path HostFiles::ResolveForWrite(const std::string& path) const {
@@ -159,10 +239,10 @@ void HostFiles::FileClose(int32_t handle) {
 }
 
 int32_t HostFiles::FileOpen(const char* path) {
-    const fs::path file = Resolve(path);
-    std::error_code ec;
+    fs::file_status status;
+    const fs::path file = Resolve(path, &status);
     std::FILE* f = nullptr;
-    if (!file.empty() && fs::is_regular_file(file, ec)) {
+    if (!file.empty() && fs::is_regular_file(status)) {
         f = std::fopen(file.string().c_str(), "rb");
     }
     if (f == nullptr) {
@@ -193,9 +273,9 @@ int32_t HostFiles::FileRead(int32_t handle, void* buffer, int32_t count) {
 }
 
 int32_t HostFiles::FileExists(const char* path, int32_t flag) {
-    const fs::path file = Resolve(path);
-    std::error_code ec;
-    const int32_t result = !file.empty() && fs::is_regular_file(file, ec) ? 1 : 0;
+    fs::file_status status;
+    const fs::path file = Resolve(path, &status);
+    const int32_t result = !file.empty() && fs::is_regular_file(status) ? 1 : 0;
     journal_->Record(Format("FMG FileExists(%s, %d) -> %d", Quote(path).c_str(), flag, result));
     return result;
 }

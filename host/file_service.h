@@ -35,8 +35,10 @@ public:
     void PushDirectory() override;
     void PopDirectory() override;
 
-    // The existing file or directory a plug-in path names, or empty when there is none.
-    std::filesystem::path Resolve(const char* path) const;
+    // The existing file or directory a plug-in path names, or empty when there is none; its
+    // status into `status` when given (what was found out on the way: no second look).
+    std::filesystem::path Resolve(const char* path,
+                                  std::filesystem::file_status* status = nullptr) const;
     // Where a plug-in path would be created (the existing parent resolved, the last part as
     // given); for the host's own expectations and views.
     std::filesystem::path ResolveForWrite(const std::string& path) const;
@@ -61,8 +63,10 @@ private:
 // "a\\b/c" -> parts {"a","b","c"}; empty parts dropped.
 std::vector<std::string> SplitPluginPath(const std::string& path);
 // Finds `relative` under `base` component by component, ignoring letter case where the exact name
-// is absent. Empty when a component is missing.
+// is absent. Empty when a component is missing. `status` receives the status of what was found
+// (not_found when nothing was).
 std::filesystem::path FindIgnoringCase(const std::filesystem::path& base,
-                                       const std::vector<std::string>& parts);
+                                       const std::vector<std::string>& parts,
+                                       std::filesystem::file_status* status = nullptr);
 
 } // namespace host
