@@ -1,5 +1,6 @@
 #include "host/memory_service.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,29 +99,37 @@ std::vector<std::string> HostMemory::TagsWithLiveBlocks() const {
 
 std::vector<std::string> HostMemory::TakeUnreportedLive(const std::string& tag) {
     std::vector<std::string> out;
-    size_t count = 0;
+    std::vector<std::pair<size_t, size_t>> found; // serial, size
     size_t bytes = 0;
-    std::string sample;
     for (auto& entry : blocks_) {
         Block& b = entry.second;
         if (b.tag != tag || b.reported) {
             continue;
         }
         b.reported = true;
-        count++;
         bytes += b.size;
-        if (count <= 5) {
-            sample += Format("%s#%zu (%zu bytes)", sample.empty() ? "" : ", ", b.serial, b.size);
-        }
+        found.emplace_back(b.serial, b.size);
     }
-    if (count > 0) {
-        out.push_back(Format("%zu block(s), %zu bytes: %s%s", count, bytes, sample.c_str(),
-                             count > 5 ? ", ..." : ""));
+    if (!found.empty()) {
+        // The oldest blocks name the leak, whatever order the table keeps them in.
+        const size_t shown = std::min<size_t>(found.size(), 5);
+        std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(shown),
+                          found.end());
+        std::string sample;
+        for (size_t i = 0; i < shown; ++i) {
+            sample +=
+                Format("%s#%zu (%zu bytes)", i == 0 ? "" : ", ", found[i].first, found[i].second);
+        }
+        out.push_back(Format("%zu block(s), %zu bytes: %s%s", found.size(), bytes, sample.c_str(),
+                             found.size() > 5 ? ", ..." : ""));
     }
     return out;
 }
 
-int HostMemory::Retag(const void* block, const char* tag) {
+int HostMemory::Retag(const void* block, const char* tag, bool* moved) {
+    if (moved != nullptr) {
+        *moved = false;
+    }
     auto it = blocks_.find(block);
     if (it == blocks_.end()) {
         return 0;
@@ -129,6 +138,9 @@ int HostMemory::Retag(const void* block, const char* tag) {
     Block& b = it->second;
     if (b.tag == name) {
         return 1;
+    }
+    if (moved != nullptr) {
+        *moved = true;
     }
     TagUse& from = use_[b.tag];
     from.liveBlocks--;

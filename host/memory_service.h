@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/contract.h"
@@ -48,8 +49,9 @@ public:
     // Live blocks under `tag` that no ReleaseTag has reported yet, described one a line; marks
     // them reported.
     std::vector<std::string> TakeUnreportedLive(const std::string& tag);
-    // 1 when `block` is live (it then changes to `tag`), 0 otherwise.
-    int Retag(const void* block, const char* tag);
+    // 1 when `block` is live (it then changes to `tag`), 0 otherwise; `*moved` (when given) says
+    // whether it was under another tag before.
+    int Retag(const void* block, const char* tag, bool* moved = nullptr);
     int IsLive(const void* block) const;
 
     // Fault injection: the n-th allocation under `tag` from now fails (1 = the next); 0 disables.
@@ -69,7 +71,8 @@ private:
         bool reported;
     };
     Journal* journal_;
-    std::map<const void*, Block> blocks_;
+    std::unordered_map<const void*, Block> blocks_; // hashed: every Free and Retag looks up
+
     std::map<std::string, TagUse> use_;
     size_t serial_ = 0;
     std::string lastClientTag_;

@@ -79,9 +79,13 @@ TEST_F(MemoryTest, ReleaseTagReportsLiveBlocksOnceAndOnlyOfThatTag) {
 
 TEST_F(MemoryTest, RetagMovesABlockToTheHost) {
     void* block = memory.Allocate(12, 0, 0, "MAIN");
-    EXPECT_EQ(memory.Retag(block, kHostTag), 1);
+    bool moved = false;
+    EXPECT_EQ(memory.Retag(block, kHostTag, &moved), 1);
+    EXPECT_TRUE(moved);
     EXPECT_EQ(memory.Use("MAIN").liveBlocks, 0u);
     EXPECT_EQ(memory.Use(kHostTag).liveBytes, 12u);
+    EXPECT_EQ(memory.Retag(block, kHostTag, &moved), 1); // already the host's
+    EXPECT_FALSE(moved);
     memory.ReleaseTag("MAIN");
     EXPECT_TRUE(journal.Breaches().empty());
     int notABlock = 0;
