@@ -72,27 +72,13 @@ IniResult ReadFlag(const char* path, const IniSection& section, const char* key,
     return result;
 }
 
-// True when `folded` (a name folded when its file was read) is the ASCII name `name` ignoring
-// case; nothing is folded again.
-bool IsFoldedAscii(const std::string& folded, const char* name) {
-    size_t i = 0;
-    for (; i < folded.size() && name[i] != '\0'; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : name[i];
-        if (folded[i] != lower) {
-            return false;
-        }
-    }
-    return i == folded.size() && name[i] == '\0';
-}
-
 // Every key of the section must be one of `known` (a null-terminated list).
 IniResult CheckKeys(const char* path, const IniSection& section, const char* const* known,
                     const char* knownText) {
     for (const IniEntry& entry : section.entries) {
         bool found = false;
         for (const char* const* k = known; *k != nullptr && !found; ++k) {
-            found = IsFoldedAscii(entry.folded, *k);
+            found = EqualsFoldedName(entry.folded, *k);
         }
         if (!found) {
             return MakeIniError(path, entry.line, "unknown key %s in [%s]; known keys are %s",
@@ -219,6 +205,7 @@ IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out
                                     "SecondFirstYear, SecondLastYear, SecondRangeCount, "
                                     "ObjectValue";
     std::vector<AircraftEntry> entries;
+    entries.reserve(file.sections.size()); // the records are large: never copied on growth
     std::unordered_map<int32_t, int> valueLines;
     for (const IniSection& section : file.sections) {
         if ((result = CheckKeys(path, section, kKeys, kKeysText)).ok == 0) {

@@ -217,10 +217,34 @@ std::string FoldIniName(const char* text) {
     return text == nullptr ? std::string() : FoldIniName(text, std::strlen(text));
 }
 
+bool EqualsFoldedName(const std::string& folded, const char* text) {
+    if (text == nullptr) {
+        return folded.empty();
+    }
+    // The same walk as FoldIniName, compared as it goes instead of building the key.
+    size_t at = 0;
+    for (size_t i = 0; text[i] != '\0'; ++i, ++at) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (platform::IsLeadByte(byte) != 0 && text[i + 1] != '\0') {
+            if (at + 1 >= folded.size() || folded[at] != text[i] || folded[at + 1] != text[i + 1]) {
+                return false;
+            }
+            ++i;
+            ++at;
+            continue;
+        }
+        const char lower =
+            (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : text[i];
+        if (at >= folded.size() || folded[at] != lower) {
+            return false;
+        }
+    }
+    return at == folded.size();
+}
+
 const IniEntry* IniSection::Find(const char* key) const {
-    const std::string wanted = FoldIniName(key);
     for (const IniEntry& entry : entries) {
-        if (entry.folded == wanted) {
+        if (EqualsFoldedName(entry.folded, key)) {
             return &entry;
         }
     }
@@ -228,9 +252,8 @@ const IniEntry* IniSection::Find(const char* key) const {
 }
 
 const IniSection* IniFile::Find(const char* section) const {
-    const std::string wanted = FoldIniName(section);
     for (const IniSection& s : sections) {
-        if (s.folded == wanted) {
+        if (EqualsFoldedName(s.folded, section)) {
             return &s;
         }
     }

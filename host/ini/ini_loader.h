@@ -109,3 +109,5 @@ IniResult MakeIniError(const char* path, int line, const char* format, ...)
 // characters of the active code page kept as they are.
 std::string FoldIniName(const char* text, size_t length);
 std::string FoldIniName(const char* text);
+// True when `text` folds to `folded` (a key FoldIniName made), without building a new key.
+bool EqualsFoldedName(const std::string& folded, const char* text);
