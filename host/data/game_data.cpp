@@ -283,6 +283,7 @@ IniResult AircraftList::Load(const char* path) {
 void AircraftList::Assign(std::vector<AircraftEntry> entries) {
     entries_.Assign(std::move(entries));
     byValue_.clear();
+    byValue_.reserve(entries_.All().size());
     const std::vector<AircraftEntry>& all = entries_.All();
     for (size_t i = 0; i < all.size(); ++i) {
         byValue_.emplace(all[i].objectValue, static_cast<int32_t>(i));

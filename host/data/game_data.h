@@ -86,6 +86,7 @@ public:
     void Assign(std::vector<E> entries) {
         entries_ = std::move(entries);
         byName_.clear();
+        byName_.reserve(entries_.size());
         for (size_t i = 0; i < entries_.size(); ++i) {
             byName_.emplace(FoldIniName(entries_[i].name.c_str()), static_cast<int32_t>(i));
         }

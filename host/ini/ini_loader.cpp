@@ -221,6 +221,10 @@ bool EqualsFoldedName(const std::string& folded, const char* text) {
     if (text == nullptr) {
         return folded.empty();
     }
+    // Folding keeps every byte's place, so names of another length never match.
+    if (std::strlen(text) != folded.size()) {
+        return false;
+    }
     // The same walk as FoldIniName, compared as it goes instead of building the key.
     size_t at = 0;
     for (size_t i = 0; text[i] != '\0'; ++i, ++at) {
@@ -275,7 +279,8 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
         p += 3;
     }
     std::unordered_map<std::string, int> sectionLines; // folded name -> line
-    std::unordered_map<std::string, int> keyLines;     // of the current section
+    std::unordered_map<std::string, int> keyLines;     // of a long current section
+    constexpr size_t kDirectKeySearch = 16;
     int line = 0;
     while (p < stop) {
         ++line;
@@ -359,13 +364,30 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
         entry.text.assign(textBegin, textEnd);
         entry.folded = FoldIniName(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
         entry.line = line;
-        const auto [first, added] = keyLines.emplace(entry.folded, line);
-        if (!added) {
+        // A few keys are compared directly; a section that grows long gets a hash of its names,
+        // so that no section costs more than linear time.
+        int firstLine = 0;
+        if (section.entries.size() < kDirectKeySearch) {
+            for (const IniEntry& earlier : section.entries) {
+                if (earlier.folded == entry.folded) {
+                    firstLine = earlier.line;
+                    break;
+                }
+            }
+        } else {
+            if (keyLines.empty()) {
+                for (const IniEntry& earlier : section.entries) {
+                    keyLines.emplace(earlier.folded, earlier.line);
+                }
+            }
+            const auto [first, added] = keyLines.emplace(entry.folded, line);
+            firstLine = added ? 0 : first->second;
+        }
+        if (firstLine != 0) {
             return MakeIniError(path, line,
                                 "duplicate key %s in section [%s] (first at line %d; names ignore "
                                 "case); remove one of them",
-                                Quote(entry.name).c_str(), Quote(section.name).c_str(),
-                                first->second);
+                                Quote(entry.name).c_str(), Quote(section.name).c_str(), firstLine);
         }
         section.entries.push_back(std::move(entry));
     }

@@ -150,7 +150,15 @@ struct ErrorCase {
 class IniErrors : public HostDataTest {};
 
 TEST_F(IniErrors, EveryErrorNamesFileLineAndLeavesNoDocument) {
+    std::string longSection = "[Long]\n";
+    for (int k = 0; k < 40; ++k) {
+        longSection += "Key" + std::to_string(k) + "=1\n";
+    }
     const ErrorCase cases[] = {
+        {"duplicate key in a long section, first among the early keys", longSection + "KEY3=2\n",
+         42, "duplicate key KEY3 in section [Long] (first at line 5"},
+        {"duplicate key in a long section, first among the late keys", longSection + "key30=2\n",
+         42, "duplicate key key30 in section [Long] (first at line 32"},
         {"unterminated header", "[S]\nA=1\n[Pilot\nB=2\n", 3, "no closing \"]\""},
         {"text after header", "[S] extra\n", 1, "after the section header"},
         {"empty section name", "[  ]\n", 1, "empty section name"},
