@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -251,11 +253,10 @@ IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out
                                     section.name.c_str(), entry.objectValue, first->second);
             }
         }
-        PutInt16(entry.record, kAircraftFirstYearOffset, years[0]);
-        PutInt16(entry.record, kAircraftLastYearOffset, years[1]);
-        PutInt16(entry.record, kAircraftSecondFirstYearOffset, years[2]);
-        PutInt16(entry.record, kAircraftSecondLastYearOffset, years[3]);
-        PutInt16(entry.record, kAircraftSecondRangeCountOffset, count);
+        for (int k = 0; k < 4; ++k) {
+            entry.years[k] = static_cast<int16_t>(years[k]);
+        }
+        entry.secondRangeCount = static_cast<int16_t>(count);
         entries.push_back(std::move(entry));
     }
     int32_t next = kFirstAutoObjectValue;
@@ -282,6 +283,8 @@ IniResult AircraftList::Load(const char* path) {
 
 void AircraftList::Assign(std::vector<AircraftEntry> entries) {
     entries_.Assign(std::move(entries));
+    records_.clear();
+    records_.resize(entries_.All().size());
     byValue_.clear();
     byValue_.reserve(entries_.All().size());
     const std::vector<AircraftEntry>& all = entries_.All();
@@ -317,10 +320,25 @@ int32_t AircraftList::FindByName(const char* name) {
 
 int32_t AircraftList::GetRecord(int32_t index, const uint8_t** holder) {
     const AircraftEntry* entry = Entry(index);
-    if (holder != nullptr) {
-        *holder = entry != nullptr ? entry->record : nullptr;
+    uint8_t* record = nullptr;
+    if (entry != nullptr && holder != nullptr) {
+        std::unique_ptr<uint8_t[]>& made = records_[static_cast<size_t>(index)];
+        if (made == nullptr) {
+            made.reset(new (std::nothrow) uint8_t[kAircraftRecordSize]());
+            if (made != nullptr) {
+                PutInt16(made.get(), kAircraftFirstYearOffset, entry->years[0]);
+                PutInt16(made.get(), kAircraftLastYearOffset, entry->years[1]);
+                PutInt16(made.get(), kAircraftSecondFirstYearOffset, entry->years[2]);
+                PutInt16(made.get(), kAircraftSecondLastYearOffset, entry->years[3]);
+                PutInt16(made.get(), kAircraftSecondRangeCountOffset, entry->secondRangeCount);
+            }
+        }
+        record = made.get();
     }
-    return entry != nullptr && holder != nullptr ? 1 : 0;
+    if (holder != nullptr) {
+        *holder = record;
+    }
+    return record != nullptr ? 1 : 0;
 }
 
 int32_t AircraftList::IsAvailable(int32_t index) {
@@ -710,8 +728,7 @@ int32_t MissionStore::CreateMission(const MissionSettings* settings) {
                     mission.missionType = t;
                 }
             }
-            mission.year = static_cast<int16_t>(entry->record[kAircraftFirstYearOffset] |
-                                                (entry->record[kAircraftFirstYearOffset + 1] << 8));
+            mission.year = entry->years[0];
         } else {
             const MissionHeader& header = settings->header;
             if (header.missionType < 0 || header.missionType >= kMissionTypeCount) {

@@ -62,7 +62,10 @@ struct AircraftEntry {
     bool available = true;
     uint32_t missionTypes = 0; // bit t: flies type t
     int32_t objectValue = 0;
-    uint8_t record[kAircraftRecordSize] = {}; // years at 1184..1190, count at 1194, rest zero
+    // What the record (AircraftList::GetRecord) holds: the service years (first, last, second
+    // first, second last) and the second range's count; the rest of the record is zero.
+    int16_t years[4] = {};
+    int16_t secondRangeCount = 0;
     int line = 0;
 };
 
@@ -131,7 +134,9 @@ public:
     const char* GetDisplayName(int32_t index) override; // none when absent or out of range
     const char* GetName(int32_t index) override;        // "" out of range
     int32_t FindByName(const char* name) override;      // ignoring case; -1 when unknown
-    int32_t GetRecord(int32_t index, const uint8_t** holder) override; // 0 and none out of range
+    // 0 and none out of range, or when the record cannot be allocated; the record stays valid
+    // until the next Assign or Load.
+    int32_t GetRecord(int32_t index, const uint8_t** holder) override;
     int32_t IsAvailable(int32_t index) override;
     int32_t SupportsMissionType(int32_t index, int32_t missionType, int32_t flags) override;
     int32_t LookupMissionObject(int32_t value) override;
@@ -145,6 +150,9 @@ public:
 private:
     NamedEntries<AircraftEntry> entries_;
     std::unordered_map<int32_t, int32_t> byValue_;
+    // Records are made when first asked for: a catalogue of thousands of aircraft is read without
+    // a kilobyte-sized record each, and only the aircraft a screen looks at get one.
+    std::vector<std::unique_ptr<uint8_t[]>> records_;
 };
 
 class ObjectCatalog final : public ObjectService {

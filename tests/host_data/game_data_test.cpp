@@ -128,6 +128,12 @@ TEST_F(GameDataTest, AircraftRecordHoldsSignedYearsAtFixedOffsets) {
         }
     }
     EXPECT_EQ(Aircraft().GetRecord(1, nullptr), 0);
+    // A record, once lent, stays where it is: the plug-ins keep the pointer.
+    const uint8_t* first = nullptr;
+    const uint8_t* again = nullptr;
+    ASSERT_EQ(Aircraft().GetRecord(1, &first), 1);
+    ASSERT_EQ(Aircraft().GetRecord(1, &again), 1);
+    EXPECT_EQ(first, again);
 }
 
 TEST_F(GameDataTest, LookupsIgnoreCaseAndOutOfRangeIsSafe) {
@@ -509,7 +515,7 @@ TEST_F(HostDataTest, SampleGameFolderLoadsAndCoversTheListCases) {
     for (int32_t i = 0; i < aircraft.Count(); ++i) {
         const AircraftEntry* e = aircraft.Entry(i);
         unavailable += e->available ? 0 : 1;
-        secondRange += e->record[kAircraftSecondRangeCountOffset] > 0 ? 1 : 0;
+        secondRange += e->secondRangeCount > 0 ? 1 : 0;
         noDisplayName += e->hasDisplayName ? 0 : 1;
         if (e->hasDisplayName && ++displayNames[e->displayName] == 2) {
             ++sharedDisplayName;
