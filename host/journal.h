@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     const std::vector<std::string>& Errors() const { return errors_; }
     // Lines recorded since the last call (the driver prints them after each step).
     std::vector<std::string> TakeNew();
+    // The same lines written to `out` (none: only marked as shown), each after `prefix` and
+    // ending in a line feed; nothing is copied, so a step of many calls costs no second journal.
+    void WriteNew(std::ostream* out, const char* prefix);
 
 private:
     std::vector<std::string> lines_;

@@ -408,17 +408,7 @@ void Session::ShowJournal() {
     if (!activity.empty()) {
         journal_.Record(activity);
     }
-    if (options_.out == nullptr) {
-        journal_.TakeNew();
-        return;
-    }
-    std::string text;
-    for (const std::string& line : journal_.TakeNew()) {
-        text += "  | ";
-        text += line;
-        text += '\n';
-    }
-    Say(text);
+    journal_.WriteNew(options_.out, "  | ");
 }
 
 int Session::LoadScreen(const std::string& requested, std::string* error) {
