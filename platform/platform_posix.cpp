@@ -91,14 +91,24 @@ int NextMatch(Search* search, FindData* out) {
         if (length >= sizeof out->name || !MatchName(search->pattern, entry->d_name)) {
             continue; // Windows cannot name it in 260 bytes either
         }
-        char full[kPathSize];
-        const int written =
-            std::snprintf(full, sizeof full, "%s%s", search->directory, entry->d_name);
-        struct stat info {};
         uint32_t attributes = 0;
-        if (written > 0 && static_cast<size_t>(written) < sizeof full && stat(full, &info) == 0 &&
-            S_ISDIR(info.st_mode)) {
-            attributes = kAttributeDirectory;
+#if defined(_DIRENT_HAVE_D_TYPE)
+        // The entry's own type spares a status call a file; links and file systems that give no
+        // type are asked, so a link to a directory still counts as one.
+        const bool known = entry->d_type == DT_DIR || entry->d_type == DT_REG;
+        attributes = entry->d_type == DT_DIR ? kAttributeDirectory : 0;
+#else
+        const bool known = false;
+#endif
+        if (!known) {
+            char full[kPathSize];
+            const int written =
+                std::snprintf(full, sizeof full, "%s%s", search->directory, entry->d_name);
+            struct stat info {};
+            if (written > 0 && static_cast<size_t>(written) < sizeof full &&
+                stat(full, &info) == 0 && S_ISDIR(info.st_mode)) {
+                attributes = kAttributeDirectory;
+            }
         }
         std::memcpy(out->name, entry->d_name, length + 1);
         out->attributes = attributes;

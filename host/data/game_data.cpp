@@ -480,6 +480,15 @@ const std::string* MissionStore::IndexedMissionFile(const std::string& fileName)
     if (directory_.empty()) {
         return nullptr; // relative to whatever directory is current: nothing to keep
     }
+    const std::string key = FoldFileName(fileName);
+    if (index_.built) {
+        // A hit needs no look at the folder: the read itself finds out when the file is gone.
+        const auto it = index_.files.find(key);
+        if (it != index_.files.end()) {
+            return &it->second;
+        }
+    }
+    // Not indexed yet, or a name the index does not know: index the folder again when it changed.
     std::error_code error;
     const std::filesystem::file_time_type stamp =
         std::filesystem::last_write_time(std::filesystem::path(directory_), error);
@@ -487,23 +496,24 @@ const std::string* MissionStore::IndexedMissionFile(const std::string& fileName)
         DropMissionIndex();
         return nullptr;
     }
-    if (!index_.built || index_.stamp != stamp) {
-        DropMissionIndex();
-        index_.stamp = stamp;
-        index_.built = true;
-        platform::FindData found{};
-        void* search = platform::FindFirst((directory_ + "/*.MSN").c_str(), &found);
-        if (search != nullptr) {
-            do {
-                if ((found.attributes & platform::kAttributeDirectory) == 0) {
-                    const std::string onDisk(found.name, strnlen(found.name, sizeof found.name));
-                    index_.files.emplace(FoldFileName(onDisk), onDisk);
-                }
-            } while (platform::FindNext(search, &found) != 0);
-            platform::FindClose(search);
-        }
+    if (index_.built && index_.stamp == stamp) {
+        return nullptr;
     }
-    const auto it = index_.files.find(FoldFileName(fileName));
+    DropMissionIndex();
+    index_.stamp = stamp;
+    index_.built = true;
+    platform::FindData found{};
+    void* search = platform::FindFirst((directory_ + "/*.MSN").c_str(), &found);
+    if (search != nullptr) {
+        do {
+            if ((found.attributes & platform::kAttributeDirectory) == 0) {
+                const std::string onDisk(found.name, strnlen(found.name, sizeof found.name));
+                index_.files.emplace(FoldFileName(onDisk), onDisk);
+            }
+        } while (platform::FindNext(search, &found) != 0);
+        platform::FindClose(search);
+    }
+    const auto it = index_.files.find(key);
     return it != index_.files.end() ? &it->second : nullptr;
 }
 

@@ -245,8 +245,9 @@ private:
     std::string SearchMissionFile(const char* name);
 
     // The folder's "*.MSN" files by name ignoring ASCII case, the first the search returns for
-    // each; made again whenever the folder's time stamp changes, so a listing that reads every
-    // header scans the folder once instead of once a header.
+    // each, so a listing that reads every header scans the folder once instead of once a header.
+    // A name it knows is read without looking at the folder (a file gone since is searched for
+    // again); a name it does not know makes it again when the folder's time stamp changed.
     struct MissionIndex {
         std::filesystem::file_time_type stamp{};
         bool built = false;

@@ -412,6 +412,7 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
         result.notFound = error == ENOENT ? 1 : 0;
         return result;
     }
+    std::setvbuf(file, nullptr, _IONBF, 0); // read straight into the chunk: no second buffer
     std::string data;
     char chunk[16384];
     bool failed = false;
