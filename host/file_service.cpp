@@ -127,10 +127,14 @@ fs::path FindIgnoringCase(const fs::path& base, const std::vector<std::string>& 
     // that is not there as written is looked up ignoring case, in its folder's listing. Folders
     // once found are kept, so that many files of one folder do not walk its path each time.
     std::error_code ec;
-    fs::path exact = base;
+    fs::path::string_type text = base.native(); // joined as text: one path built, not one a part
     for (const std::string& part : parts) {
-        exact /= part;
+        if (!text.empty() && text.back() != fs::path::preferred_separator) {
+            text += fs::path::preferred_separator;
+        }
+        text += fs::path(part).native();
     }
+    const fs::path exact(std::move(text));
     found = fs::status(exact, ec);
     fs::path result;
     if (fs::exists(found)) {
