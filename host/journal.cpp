@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ostream>
 
 namespace host {
 
@@ -30,15 +29,6 @@ std::vector<std::string> Journal::TakeNew() {
                                  lines_.end());
     shown_ = lines_.size();
     return out;
-}
-
-void Journal::WriteNew(std::ostream* out, const char* prefix) {
-    if (out != nullptr) {
-        for (size_t i = shown_; i < lines_.size(); ++i) {
-            *out << prefix << lines_[i] << '\n';
-        }
-    }
-    shown_ = lines_.size();
 }
 
 std::string Format(const char* format, ...) {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -31,9 +30,10 @@ public:
     const std::vector<std::string>& Errors() const { return errors_; }
     // Lines recorded since the last call (the driver prints them after each step).
     std::vector<std::string> TakeNew();
-    // The same lines written to `out` (none: only marked as shown), each after `prefix` and
-    // ending in a line feed; nothing is copied, so a step of many calls costs no second journal.
-    void WriteNew(std::ostream* out, const char* prefix);
+    // Where the lines not yet taken begin in Lines(), and marking them all taken: for a reader
+    // that looks at a step's lines in place instead of copying them.
+    size_t FirstNew() const { return shown_; }
+    void MarkShown() { shown_ = lines_.size(); }
 
 private:
     std::vector<std::string> lines_;
