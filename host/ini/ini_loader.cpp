@@ -200,9 +200,10 @@ IniResult MakeIniError(const char* path, int line, const char* format, ...) {
 std::string FoldIniName(const char* text, size_t length) {
     std::string key;
     key.reserve(length);
+    // No code page has a lead byte below 0x80, so ASCII is folded without asking.
     for (size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (platform::IsLeadByte(byte) != 0 && i + 1 < length) {
+        if (byte >= 0x80 && platform::IsLeadByte(byte) != 0 && i + 1 < length) {
             key += text[i];
             key += text[i + 1];
             ++i;
@@ -229,7 +230,7 @@ bool EqualsFoldedName(const std::string& folded, const char* text) {
     size_t at = 0;
     for (size_t i = 0; text[i] != '\0'; ++i, ++at) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (platform::IsLeadByte(byte) != 0 && text[i + 1] != '\0') {
+        if (byte >= 0x80 && platform::IsLeadByte(byte) != 0 && text[i + 1] != '\0') {
             if (at + 1 >= folded.size() || folded[at] != text[i] || folded[at + 1] != text[i + 1]) {
                 return false;
             }
