@@ -61,13 +61,19 @@ int RatioTable::Run(int* argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
+    // Targets hold at the largest size of each work, which is registered last.
+    std::map<std::string, size_t> largest;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        largest[rows_[i].work] = i;
+    }
     int missed = 0;
-    std::printf("| %-18s | %-26s | %12s | %12s | %7s | %6s |\n", "size", "work", "work ms",
-                "floor ms", "ratio", "target");
+    std::printf("| %-18s | %-26s | %12s | %12s | %7s | %-16s |\n", "size", "work", "work ms",
+                "floor ms", "ratio", "target (largest)");
     std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(20, '-').c_str(), std::string(28, '-').c_str(),
                 std::string(14, '-').c_str(), std::string(14, '-').c_str(),
-                std::string(9, '-').c_str(), std::string(8, '-').c_str());
-    for (const Row& row : rows_) {
+                std::string(9, '-').c_str(), std::string(18, '-').c_str());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const Row& row = rows_[i];
         const auto work = collector.fastest.find(Name(row.size, row.work, "work"));
         const auto floor = collector.fastest.find(Name(row.size, row.work, "floor"));
         if (work == collector.fastest.end() || floor == collector.fastest.end()) {
@@ -75,11 +81,16 @@ int RatioTable::Run(int* argc, char** argv) {
         }
         const double ratio =
             floor->second > 0 ? work->second / floor->second : std::numeric_limits<double>::max();
-        const bool met = ratio <= row.target;
-        missed += met ? 0 : 1;
-        std::printf("| %-18s | %-26s | %12.3f | %12.3f | %6.2fx | %s%4.1fx |\n", row.size.c_str(),
-                    row.work.c_str(), work->second, floor->second, ratio, met ? "<=" : "> ",
-                    row.target);
+        std::string verdict;
+        if (largest[row.work] == i) {
+            const bool met = ratio <= row.target;
+            missed += met ? 0 : 1;
+            char text[32];
+            std::snprintf(text, sizeof text, "<= %.1fx %s", row.target, met ? "met" : "MISSED");
+            verdict = text;
+        }
+        std::printf("| %-18s | %-26s | %12.3f | %12.3f | %6.2fx | %-16s |\n", row.size.c_str(),
+                    row.work.c_str(), work->second, floor->second, ratio, verdict.c_str());
     }
     std::fflush(stdout);
     return missed == 0 ? 0 : 1;

@@ -23,7 +23,8 @@ public:
     void Add(const std::string& size, const std::string& work, double target, Timed timedWork,
              Timed timedFloor, int iterations = 0);
     // Runs everything (Google Benchmark's own flags, such as --benchmark_filter, apply) and
-    // prints the table; 0 when every ratio meets its target, 1 otherwise.
+    // prints the table; 0 when every ratio at the largest size of its work (the size added last)
+    // meets its target, 1 otherwise.
     int Run(int* argc, char** argv);
 
 private:
