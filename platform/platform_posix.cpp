@@ -337,11 +337,9 @@ std::FILE* OpenRegularFile(const char* path, int* status) {
         result = kOpenNotRegular;
         return nullptr;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = nullptr;
-    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-        file = fdopen(fd, "rb");
-    }
+    // O_NONBLOCK has no effect on a regular file, so it may stay: two calls fewer a file, which
+    // counts when a listing opens thousands of them.
+    std::FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
         close(fd);
         result = kOpenFailed;
