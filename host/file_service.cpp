@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/platform.h"
 
@@ -57,7 +58,7 @@ std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part,
                                  bool* missing = nullptr) {
     struct Listing {
         fs::file_time_type stamp;
-        std::map<std::string, std::string> names; // folded -> as on disk
+        std::unordered_map<std::string, std::string> names; // folded -> as on disk
     };
     static std::map<std::string, Listing> listings;
     std::error_code ec;
@@ -70,10 +71,19 @@ std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part,
     }
     Listing& listing = listings[dir.string()];
     if (listing.names.empty() || listing.stamp != stamp) {
+        const size_t before = listing.names.size();
         listing.names.clear();
+        listing.names.reserve(before);
         listing.stamp = stamp;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
+            // The name is cut from the entry's path as text: no path object a name.
+            const std::string full = it->path().string();
+#if defined(_WIN32)
+            const size_t slash = full.find_last_of("\\/");
+#else
+            const size_t slash = full.rfind('/');
+#endif
+            const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
             listing.names.emplace(Folded(name), name);
         }
     }
