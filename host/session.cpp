@@ -717,7 +717,8 @@ std::string Session::HelpText() {
            "  page N                        the shell shows page N, then Update\n"
            "  update | activate FLAG | command CODE\n"
            "  pilotfile                     the shell writes the current pilot's missing file\n"
-           "  failalloc TAG N               the N-th allocation under TAG from now fails\n"
+           "  failalloc TAG|* N [on]        the N-th allocation under TAG (*: any plug-in) from\n"
+           "                                now fails; \"on\": and every one after it\n"
            "  show | journal | help | quit\n"
            "expectations (a failure makes the exit status 1):\n"
            "  expect value FILE SECTION KEY TEXT     a key's text in the file on disk\n"
@@ -1075,13 +1076,16 @@ int Session::RunStep(const std::string& line, const std::string& where) {
             Format("%s(%d) -> %d", step == "activate" ? "Activate" : "Command", value, r));
     } else if (step == "failalloc") {
         int32_t nth = 0;
-        if (a.size() != 3 || !number(2, &nth) || nth < 0 || a[1].empty()) {
-            return bad("usage: failalloc TAG N (N = 0 switches it off)");
+        const bool persistent = a.size() == 4 && Lower(a[3]) == "on";
+        if (a.size() < 3 || a.size() > 4 || (a.size() == 4 && !persistent) || !number(2, &nth) ||
+            nth < 0 || a[1].empty()) {
+            return bad("usage: failalloc TAG|* N [on] (N = 0 switches it off)");
         }
-        memory_.FailAllocation(TagText(a[1].c_str()), static_cast<size_t>(nth));
+        memory_.FailAllocation(TagText(a[1].c_str()), static_cast<size_t>(nth), persistent);
         journal_.Note(nth == 0
                           ? "no allocation failure is injected"
-                          : Format("allocation %d under %s from now on fails", nth, a[1].c_str()));
+                          : Format("allocation %d under %s from now on fails%s", nth, a[1].c_str(),
+                                   persistent ? ", and every one after it" : ""));
     } else if (step == "pilotfile") {
         if (a.size() != 1) {
             return bad("usage: pilotfile");

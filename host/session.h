@@ -23,7 +23,8 @@
 //   update | activate FLAG | command CODE
 //   pilotfile               the shell writes the current pilot's file when it is missing (the
 //                           game does so once the pilot has flown; "fly" results do it too)
-//   failalloc TAG N         the N-th allocation under TAG from now on fails (0: off)
+//   failalloc TAG N [on]    the N-th allocation under TAG from now on fails (0: off; TAG "*":
+//                           any plug-in's); "on": that one and every one after it
 //   show | journal | help | quit
 //   expect ...              see HelpText(); a failed expectation makes the exit status 1
 //
