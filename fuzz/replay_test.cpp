@@ -9,6 +9,12 @@
 
 #include "fuzz/fuzz_target.h"
 
+namespace fuzz {
+void PrintTo(const Target& target, std::ostream* os) {
+    *os << target.name;
+}
+} // namespace fuzz
+
 namespace {
 
 namespace fs = std::filesystem;

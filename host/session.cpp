@@ -719,6 +719,8 @@ std::string Session::HelpText() {
            "  pilotfile                     the shell writes the current pilot's missing file\n"
            "  failalloc TAG|* N [on]        the N-th allocation under TAG (*: any plug-in) from\n"
            "                                now fails; \"on\": and every one after it\n"
+           "  failio N [on]                 the N-th file operation from now fails (open, read,\n"
+           "                                write, close, rename); \"on\": and every one after it\n"
            "  show | journal | help | quit\n"
            "expectations (a failure makes the exit status 1):\n"
            "  expect value FILE SECTION KEY TEXT     a key's text in the file on disk\n"
@@ -954,8 +956,8 @@ int Session::RunStep(const std::string& line, const std::string& where) {
     createdBefore_ = missions_->created;
     lastPosted_.clear();
 
-    bool needsScreen =
-        step != "load" && step != "leave" && step != "pilotfile" && step != "failalloc";
+    bool needsScreen = step != "load" && step != "leave" && step != "pilotfile" &&
+                       step != "failalloc" && step != "failio";
     if (needsScreen && screen_ == nullptr) {
         if (step != "press" && step != "key" && step != "event" && step != "select" &&
             step != "page" && step != "update" && step != "activate" && step != "command") {
@@ -1086,6 +1088,17 @@ int Session::RunStep(const std::string& line, const std::string& where) {
                           ? "no allocation failure is injected"
                           : Format("allocation %d under %s from now on fails%s", nth, a[1].c_str(),
                                    persistent ? ", and every one after it" : ""));
+    } else if (step == "failio") {
+        int32_t nth = 0;
+        const bool persistent = a.size() == 3 && Lower(a[2]) == "on";
+        if (a.size() < 2 || a.size() > 3 || (a.size() == 3 && !persistent) || !number(1, &nth) ||
+            nth < 0) {
+            return bad("usage: failio N [on] (N = 0 switches it off)");
+        }
+        FailFileOperation(static_cast<size_t>(nth), persistent);
+        journal_.Note(nth == 0 ? "no file operation failure is injected"
+                               : Format("file operation %d from now on fails%s", nth,
+                                        persistent ? ", and every one after it" : ""));
     } else if (step == "pilotfile") {
         if (a.size() != 1) {
             return bad("usage: pilotfile");

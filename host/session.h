@@ -25,6 +25,8 @@
 //                           game does so once the pilot has flown; "fly" results do it too)
 //   failalloc TAG N [on]    the N-th allocation under TAG from now on fails (0: off; TAG "*":
 //                           any plug-in's); "on": that one and every one after it
+//   failio N [on]           the N-th file operation from now on fails: the plug-ins' reads
+//                           through FMG, and the open, write, close and rename of every save
 //   show | journal | help | quit
 //   expect ...              see HelpText(); a failed expectation makes the exit status 1
 //

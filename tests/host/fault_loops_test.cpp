@@ -8,11 +8,13 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "tests/host/game_folder.h"
 
 namespace host {
@@ -109,25 +111,47 @@ void ExpectNoTemporaryFiles(const GameFolder& folder) {
     }
 }
 
-// One tour with `arm` run first (a failalloc step); false when nothing was injected, i.e. the
-// whole session needed fewer operations than the loop has reached.
-bool RunTourUnderFault(const std::string& arm, const std::vector<std::string>& steps) {
+// One way to inject faults: the step that arms it for the N-th operation, and how many
+// operations it refused.
+struct FaultKind {
+    const char* name;
+    const char* step; // "failalloc *" or "failio"
+    bool persistent;
+    // A failed save is the shell's error to report (what could not be written, that the file on
+    // disk is unchanged); a refused allocation of a plug-in is not.
+    bool shellReports;
+    size_t (*injected)(Session& session);
+};
+
+void PrintTo(const FaultKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+// One tour with the fault armed for operation `nth`; false when nothing was injected, i.e. the
+// whole session needed fewer operations than that.
+bool RunTourUnderFault(const FaultKind& kind, int nth, const std::vector<std::string>& steps) {
     GameFolder folder(ScratchParent());
     const std::map<std::string, std::string> before = ReadDocuments(folder);
     auto session = OpenSession(folder, {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}});
+    const std::string arm =
+        std::string(kind.step) + " " + std::to_string(nth) + (kind.persistent ? " on" : "");
     EXPECT_EQ(session->RunStep(arm, "test"), kExitOk);
     for (const std::string& step : steps) {
         // A refused step (a screen that could not load, a row that is missing) is expected
         // under faults; the session goes on as a player would.
         session->RunStep(step, "tour");
     }
+    const bool injected = kind.injected(*session) > 0;
     session->Finish();
-    const bool injected = session->Memory().InjectedFailures() > 0;
     for (const std::string& breach : session->Log().Breaches()) {
         ADD_FAILURE() << breach;
     }
     for (const std::string& error : session->Log().Errors()) {
-        ADD_FAILURE() << "shell error: " << error;
+        if (!kind.shellReports) {
+            ADD_FAILURE() << "shell error: " << error;
+        } else {
+            EXPECT_NE(error.find("unchanged"), std::string::npos) << error;
+        }
     }
     for (const auto& document : before) {
         ExpectUnchangedOrComplete(folder, document.first, document.second);
@@ -137,31 +161,153 @@ bool RunTourUnderFault(const std::string& arm, const std::vector<std::string>& s
     return injected;
 }
 
-class AllocationFaultLoop : public ::testing::TestWithParam<bool> {};
+size_t AllocationsRefused(Session& session) {
+    return session.Memory().InjectedFailures();
+}
 
-// Every allocation of either plug-in over the whole tour refused in turn: once (the N-th), or
-// from the N-th on as when memory is gone for good.
-TEST_P(AllocationFaultLoop, WholeTourKeepsContractAndDocuments) {
-    const bool persistent = GetParam();
+size_t FileOperationsFailed(Session&) {
+    return InjectedFileFailures();
+}
+
+class FaultLoop : public ::testing::TestWithParam<FaultKind> {};
+
+// Every allocation of either plug-in, and every file operation, over the whole tour fails in
+// turn: once (the N-th), or from the N-th on, as when memory or the disk is gone for good.
+TEST_P(FaultLoop, WholeTourKeepsContractAndDocuments) {
+    const FaultKind& kind = GetParam();
     const std::vector<std::string> steps = TourSteps();
     ASSERT_GT(steps.size(), 10u);
     int nth = 1;
     for (;; ++nth) {
-        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails"
-                                        << (persistent ? " and every one after it" : ""));
-        const std::string arm = "failalloc * " + std::to_string(nth) + (persistent ? " on" : "");
-        if (!RunTourUnderFault(arm, steps) || ::testing::Test::HasFatalFailure()) {
+        SCOPED_TRACE(testing::Message() << "operation " << nth << " fails"
+                                        << (kind.persistent ? " and every one after it" : ""));
+        if (!RunTourUnderFault(kind, nth, steps) || ::testing::Test::HasFatalFailure()) {
             break;
         }
     }
-    // The tour allocates; the loop must have run through all of it, not stopped at once.
-    EXPECT_GT(nth, 20);
+    // The tour allocates and saves; the loop must have gone through all of it.
+    EXPECT_GT(nth, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Host, AllocationFaultLoop, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& row) {
-                             return std::string(row.param ? "FromNthOn" : "NthOnly");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Host, FaultLoop,
+    ::testing::Values(
+        FaultKind{"AllocationNthOnly", "failalloc *", false, false, AllocationsRefused},
+        FaultKind{"AllocationFromNthOn", "failalloc *", true, false, AllocationsRefused},
+        FaultKind{"FileOperationNthOnly", "failio", false, true, FileOperationsFailed},
+        FaultKind{"FileOperationFromNthOn", "failio", true, true, FileOperationsFailed}),
+    [](const ::testing::TestParamInfo<FaultKind>& row) { return std::string(row.param.name); });
+
+// ---- a saving child killed at random moments --------------------------------------------------
+
+// One generation of a document: enough keys that writing it takes many write calls, so that a
+// kill can land inside the write.
+std::string Generation(const std::string& section, int generation) {
+    std::string text;
+    for (int s = 1; s <= 40; ++s) {
+        text += "[" + section + std::to_string(s) + "]\n";
+        for (int k = 1; k <= 12; ++k) {
+            text += "Key" + std::to_string(k) + "=generation " + std::to_string(generation) +
+                    " of key " + std::to_string(k) + " in section " + std::to_string(s) + "\n";
+        }
+    }
+    return text;
+}
+
+bool SameContent(const IniFile& a, const IniFile& b) {
+    if (a.sections.size() != b.sections.size()) {
+        return false;
+    }
+    for (size_t s = 0; s < a.sections.size(); ++s) {
+        const std::vector<IniEntry>& x = a.sections[s].entries;
+        const std::vector<IniEntry>& y = b.sections[s].entries;
+        if (a.sections[s].name != b.sections[s].name || x.size() != y.size()) {
+            return false;
+        }
+        for (size_t e = 0; e < x.size(); ++e) {
+            if (x[e].name != y[e].name || x[e].text != y[e].text) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+struct SavingChild {
+    ConfigDocument* documents[4]; // options and roster, generation 1 then 2
+};
+
+int SaveUntilKilled(void* context) {
+    auto* child = static_cast<SavingChild*>(context);
+    for (;;) {
+        for (ConfigDocument* document : child->documents) {
+            if (document->Save(nullptr) == 0) {
+                return 1;
+            }
+        }
+    }
+}
+
+// The child saves the options and the roster over and over, alternating two generations, and is
+// killed after a random delay; each file must then hold the old document or one of the two
+// generations whole, never a mix or a cut-off copy.
+TEST(CrashMidSave, KilledSaverLeavesEveryDocumentOldOrNew) {
+    if (!FileSizeLimitSupported()) {
+        GTEST_SKIP() << "no fork on this platform";
+    }
+    GameFolder folder(ScratchParent());
+    const std::vector<std::pair<std::string, std::string>> files = {{"options.ini", "Options"},
+                                                                    {"pilots/roster.ini", "Pilot"}};
+    std::vector<std::vector<IniFile>> accepted(files.size()); // old, generation 1, generation 2
+    for (size_t f = 0; f < files.size(); ++f) {
+        for (int generation = 0; generation <= 2; ++generation) {
+            const std::string text = Generation(files[f].second, generation);
+            accepted[f].emplace_back();
+            ASSERT_EQ(ParseIniText("", text.data(), text.size(), &accepted[f].back()).ok, 1);
+        }
+        folder.Write(files[f].first, Generation(files[f].second, 0));
+    }
+    // The session binds the host's framework, which the documents' memory comes from; the child
+    // inherits the loaded documents and only saves.
+    auto session = OpenSession(folder, PORTICO_PLUGIN);
+    ConfigDocument documents[4];
+    SavingChild child{};
+    for (int generation = 1; generation <= 2; ++generation) {
+        for (size_t f = 0; f < files.size(); ++f) {
+            ConfigDocument* doc = &documents[(generation - 1) * 2 + f];
+            const std::string text = Generation(files[f].second, generation);
+            const std::string path = folder.Path(files[f].first).string();
+            ASSERT_EQ(LoadIniDocumentFromText(path.c_str(), text.data(), text.size(), 0, doc).ok,
+                      1);
+            child.documents[(generation - 1) * 2 + f] = doc;
+        }
+    }
+
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<long> delay(0, 4000); // microseconds
+    int killedWithNewFiles = 0;
+    for (int trial = 0; trial < 100; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        ASSERT_NE(RunAndKillAfter(delay(random), SaveUntilKilled, &child), -1);
+        bool changed = false;
+        for (size_t f = 0; f < files.size(); ++f) {
+            IniFile now;
+            const IniResult read = ParseIniFile(folder.Path(files[f].first).string().c_str(), &now);
+            ASSERT_EQ(read.ok, 1) << read.message;
+            const auto whole = std::find_if(accepted[f].begin(), accepted[f].end(),
+                                            [&](const IniFile& a) { return SameContent(a, now); });
+            EXPECT_TRUE(whole != accepted[f].end()) << files[f].first << " is torn";
+            changed = changed || whole != accepted[f].begin();
+        }
+        killedWithNewFiles += changed ? 1 : 0;
+    }
+    // Most kills must have landed while the child was saving, or nothing was tested.
+    EXPECT_GT(killedWithNewFiles, 50);
+    for (ConfigDocument& doc : documents) {
+        DestroyIniDocument(&doc);
+    }
+    EXPECT_EQ(session->Finish(), kExitOk);
+}
 
 } // namespace
 } // namespace host
