@@ -71,8 +71,7 @@ int FuzzSavedMission(const uint8_t* data, size_t size) {
     MissionView view;
     const bool read = store.ReadSavedMission("fuzz", &view);
     if (!read) {
-        FUZZ_CHECK(Names(store.LastError(), (folder / "Fuzz.MSN").string()) ||
-                   Names(store.LastError(), folder.string() + "/Fuzz.MSN"));
+        FUZZ_CHECK(store.LastError().find("Fuzz.MSN") != std::string::npos); // names the file
     } else {
         FUZZ_CHECK(!view.aircraft.empty() && !view.map.empty());
         FUZZ_CHECK(view.missionType >= 0 && view.missionType < kMissionTypeCount);

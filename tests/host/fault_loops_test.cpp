@@ -128,8 +128,10 @@ void PrintTo(const FaultKind& kind, std::ostream* os) {
 }
 
 // One tour with the fault armed for operation `nth`; false when nothing was injected, i.e. the
-// whole session needed fewer operations than that.
-bool RunTourUnderFault(const FaultKind& kind, int nth, const std::vector<std::string>& steps) {
+// whole session needed fewer operations than that. `pluginSaveFailed` is set when a save of the
+// roster, which the main-screen plug-in writes itself, was among the failed operations.
+bool RunTourUnderFault(const FaultKind& kind, int nth, const std::vector<std::string>& steps,
+                       bool* pluginSaveFailed) {
     GameFolder folder(ScratchParent());
     const std::map<std::string, std::string> before = ReadDocuments(folder);
     auto session = OpenSession(folder, {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}});
@@ -143,6 +145,8 @@ bool RunTourUnderFault(const FaultKind& kind, int nth, const std::vector<std::st
     }
     const bool injected = kind.injected(*session) > 0;
     session->Finish();
+    *pluginSaveFailed =
+        *pluginSaveFailed || Mentions(session->Log().Lines(), "roster.ini.tmp fails");
     for (const std::string& breach : session->Log().Breaches()) {
         ADD_FAILURE() << breach;
     }
@@ -178,15 +182,19 @@ TEST_P(FaultLoop, WholeTourKeepsContractAndDocuments) {
     const std::vector<std::string> steps = TourSteps();
     ASSERT_GT(steps.size(), 10u);
     int nth = 1;
+    bool pluginSaveFailed = false;
     for (;; ++nth) {
         SCOPED_TRACE(testing::Message() << "operation " << nth << " fails"
                                         << (kind.persistent ? " and every one after it" : ""));
-        if (!RunTourUnderFault(kind, nth, steps) || ::testing::Test::HasFatalFailure()) {
+        if (!RunTourUnderFault(kind, nth, steps, &pluginSaveFailed) ||
+            ::testing::Test::HasFatalFailure()) {
             break;
         }
     }
-    // The tour allocates and saves; the loop must have gone through all of it.
+    // The tour allocates and saves; the loop must have gone through all of it, and file faults
+    // must reach the saves the plug-in makes itself, not only the shell's.
     EXPECT_GT(nth, 10);
+    EXPECT_TRUE(pluginSaveFailed || !kind.shellReports);
 }
 
 INSTANTIATE_TEST_SUITE_P(
