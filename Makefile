@@ -10,16 +10,26 @@ SHELL := /bin/bash
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := portico sortie
-TESTED_PRESETS := native sanitizers linux-i686 windows-x64
-DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletest libgtest-dev libgmock-dev
+# Every configuration of the matrix, in the order make test runs them.
+PRESETS := native sanitizers linux-i686 windows-x64 windows-i686
+DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletest libgtest-dev \
+                libgmock-dev libbenchmark-dev libedit-dev
+# 32-bit Wine runs the i686 Windows build; it needs Debian's i386 architecture.
+WINE32_STEPS := dpkg --add-architecture i386; apt-get update; apt-get install -y --no-install-recommends wine32:i386
 
-.PHONY: help deps test run fuzz build-native $(addprefix test-,$(TESTED_PRESETS)) build-windows-i686 format
+.PHONY: help deps test run fuzz build-native $(addprefix test-,$(PRESETS)) build-windows-i686 dist \
+        dist-check format
 
 help:
 	@echo "make run    build menuhost and run the tour on a scratch copy of sample-game/"
-	@echo "make test   build and test every configuration (native, sanitizers, linux-i686,"
-	@echo "            windows-x64 under Wine; windows-i686 build and export check)"
-	@echo "make test-<preset>, make build-windows-i686: one configuration"
+	@echo "make test   build and test every configuration: native, sanitizers, linux-i686 (directly,"
+	@echo "            or under qemu-i386), windows-x64 (64-bit Wine), windows-i686 (32-bit Wine,"
+	@echo "            plus the DLLs' export and import check)"
+	@echo "make deps   install the Debian packages the matrix needs (as root)"
+	@echo "make test-<configuration>: one of $(PRESETS)"
+	@echo "make build-windows-i686: build the i686 DLLs and check their exports and imports only"
+	@echo "make dist   build the Windows and Linux packages into dist/"
+	@echo "make dist-check: make dist in two clones, compare the archives, run each package's tour"
 	@echo "make fuzz   run each fuzz target for FUZZ_TIME seconds (default 120) and keep inputs"
 	@echo "            that reach new code in fuzz/corpus/ (clang; not part of make test)"
 
@@ -27,36 +37,75 @@ deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "== installing missing packages: $$missing"; \
+	    echo "== installing missing packages:" $$missing; \
 	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing || exit 1; \
 	  else \
-	    echo "error: missing Debian packages: $$missing" >&2; \
-	    echo "install them with: sudo apt-get install -y $$missing" >&2; exit 1; \
+	    echo "error: missing Debian packages:" $$missing >&2; \
+	    echo "install them with: sudo apt-get install -y" $$missing >&2; exit 1; \
+	  fi; \
+	fi
+	@if ! cmake/runs-32bit.sh; then \
+	  echo "== this machine runs no 32-bit programs: windows-i686 will be built and checked only"; \
+	elif ! dpkg-query -W -f='$${Status}\n' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "== installing 32-bit Wine for the windows-i686 tests: $(WINE32_STEPS)"; \
+	    dpkg --add-architecture i386 && apt-get update -q && \
+	      DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends wine32:i386 || exit 1; \
+	  else \
+	    echo "error: 32-bit Wine (wine32:i386) is missing; as root run:" >&2; \
+	    echo "  sudo dpkg --add-architecture i386" >&2; \
+	    echo "  sudo apt-get update" >&2; \
+	    echo "  sudo apt-get install -y --no-install-recommends wine32:i386" >&2; exit 1; \
 	  fi; \
 	fi
 
+# Each configuration's result, what it ran on and its time, then one summary.
 test: deps
-	@failed=""; \
-	for p in $(TESTED_PRESETS); do \
-	  echo "== $$p: configure, build, test"; \
-	  if $(MAKE) --no-print-directory test-$$p; then echo "== $$p: passed"; else echo "== $$p: FAILED"; failed="$$failed $$p"; fi; \
+	@summary=$$(mktemp); failed=""; \
+	if cmake/runs-32bit.sh; then runs32=1; else runs32=""; fi; \
+	for p in $(PRESETS); do \
+	  case $$p in \
+	    native) on="directly";; \
+	    sanitizers) on="directly, with ASan and UBSan";; \
+	    linux-i686) if [ -n "$$runs32" ]; then on="directly, 32-bit"; else on="under qemu-i386"; fi;; \
+	    windows-x64) on="under 64-bit Wine";; \
+	    windows-i686) if [ -n "$$runs32" ]; then on="under 32-bit Wine"; else on="not run"; fi;; \
+	  esac; \
+	  target=test-$$p; \
+	  if [ $$p = windows-i686 ] && [ -z "$$runs32" ]; then target=build-windows-i686; fi; \
+	  echo "== $$p: configure, build, test ($$on)"; \
+	  start=$$(date +%s); \
+	  if $(MAKE) --no-print-directory $$target; then result=passed; else result=FAILED; failed="$$failed $$p"; fi; \
+	  secs=$$(( $$(date +%s) - start )); \
+	  echo "== $$p: $$result in $${secs} s"; \
+	  printf '  %-13s %-7s %5d s  tests %s\n' $$p $$result $$secs "$$on" >> $$summary; \
 	done; \
-	echo "== windows-i686: build and export check"; \
-	if $(MAKE) --no-print-directory build-windows-i686; then echo "== windows-i686: passed"; else echo "== windows-i686: FAILED"; failed="$$failed windows-i686"; fi; \
+	echo "== packages: reproducible, and their tours run clean"; \
+	start=$$(date +%s); \
+	if $(MAKE) --no-print-directory dist-check; then result=passed; else result=FAILED; failed="$$failed packages"; fi; \
+	secs=$$(( $$(date +%s) - start )); \
+	echo "== packages: $$result in $${secs} s"; \
+	printf '  %-13s %-7s %5d s  %s\n' packages $$result $$secs "two make dist runs compared, each package's tour run" >> $$summary; \
+	echo "== summary"; cat $$summary; rm -f $$summary; \
+	if [ -z "$$runs32" ]; then echo "windows-i686: built and export-checked only; this machine runs no 32-bit programs"; fi; \
 	if [ -n "$$failed" ]; then echo "== failed configurations:$$failed"; exit 1; fi; \
 	echo "== all configurations passed"
 
-$(addprefix test-,$(TESTED_PRESETS)): test-%:
+# One configuration: configure (its log shown only on failure), build, then run its tests.
+# windows-i686 also checks the shipped DLLs' exports and imports before testing them.
+$(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $* > build-$*.log 2>&1 || { cat build-$*.log; rm -f build-$*.log; exit 1; }
 	@rm -f build-$*.log
 	cmake --build --preset $* -j $(JOBS)
+	@if [ $* = windows-i686 ]; then cmake/check-exports.sh build/windows-i686/shipped $(PLUGINS); fi
 	ctest --preset $* -j $(JOBS)
 
+# Where 32-bit programs cannot run: the i686 DLLs built and checked, without their tests.
 build-windows-i686:
-	cmake --preset windows-i686 > build-windows-i686.log 2>&1 || { cat build-windows-i686.log; rm -f build-windows-i686.log; exit 1; }
+	cmake --preset windows-i686 -DMENU_BUILD_TESTS=OFF > build-windows-i686.log 2>&1 || { cat build-windows-i686.log; rm -f build-windows-i686.log; exit 1; }
 	@rm -f build-windows-i686.log
-	cmake --build --preset windows-i686 -j $(JOBS)
-	cmake/check-exports.sh build/windows-i686 $(PLUGINS)
+	cmake --build --preset windows-i686 -j $(JOBS) --target menu_shipped
+	cmake/check-exports.sh build/windows-i686/shipped $(PLUGINS)
 
 build-native:
 	@cmake --preset native > /dev/null
@@ -64,6 +113,12 @@ build-native:
 
 run: build-native
 	@host/tour.sh build/native
+
+dist: deps
+	@cmake/dist.sh dist
+
+dist-check:
+	@cmake/check-dist.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -7,5 +7,8 @@ set(CMAKE_CXX_FLAGS_INIT -m32)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
-# This kernel runs no 32-bit code directly.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386)
+# Tests run directly where the kernel runs 32-bit programs, else under qemu's user-mode emulator.
+include(${CMAKE_CURRENT_LIST_DIR}/runs-32bit.cmake)
+if(NOT MENU_RUNS_32BIT)
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386)
+endif()

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "framework/binding.h"
+#include "host/words.h"
 #include "platform/platform.h"
 
 namespace host {
@@ -31,107 +33,6 @@ struct Session::Plugin {
     std::string name;
     fs::path path;
 };
-
-namespace {
-
-bool ParseInt(const std::string& text, int32_t* out) {
-    if (text.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 0);
-    if (end == nullptr || *end != '\0' || value < INT32_MIN || value > INT32_MAX) {
-        return false;
-    }
-    *out = static_cast<int32_t>(value);
-    return true;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return Lower(text.substr(0, prefix.size())) == Lower(prefix);
-}
-
-std::string ReadAll(const fs::path& path, bool* ok) {
-    std::ifstream in(path, std::ios::binary);
-    *ok = static_cast<bool>(in);
-    std::ostringstream data;
-    if (*ok) {
-        data << in.rdbuf();
-    }
-    return data.str();
-}
-
-} // namespace
-
-std::vector<std::string> SplitStep(const std::string& line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
-            ++i;
-        }
-        if (i >= line.size() || line[i] == '#') {
-            break;
-        }
-        std::string word;
-        if (line[i] == '"') {
-            ++i;
-            while (i < line.size() && line[i] != '"') {
-                word += line[i++];
-            }
-            ++i;
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-                word += line[i++];
-            }
-        }
-        words.push_back(word);
-    }
-    return words;
-}
-
-fs::path MakeScratchCopy(const fs::path& from, const fs::path& parent, std::string* error) {
-    std::error_code ec;
-    if (!fs::is_directory(from, ec)) {
-        *error = "the game folder " + from.string() +
-                 " does not exist; pass one with --data "
-                 "or --copy-of";
-        return fs::path();
-    }
-    fs::create_directories(parent, ec);
-    const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path target =
-            parent / Format("session-%lld-%d", static_cast<long long>(stamp), attempt);
-        if (fs::create_directory(target, ec)) {
-            // Entry by entry: copying a folder onto an existing one is refused on Windows.
-            for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-                fs::copy(it->path(), target / it->path().filename(), fs::copy_options::recursive,
-                         ec);
-                if (ec) {
-                    break;
-                }
-            }
-            if (ec) {
-                *error = "could not copy " + from.string() + " to " + target.string() + ": " +
-                         ec.message();
-                return fs::path();
-            }
-            return target;
-        }
-    }
-    *error = "could not make a scratch folder under " + parent.string() + ": " + ec.message();
-    return fs::path();
-}
 
 Session::Session(SessionOptions options)
     : options_(std::move(options)), memory_(&journal_), files_(&journal_, options_.gameDir),
@@ -174,7 +75,8 @@ std::string Session::Native(const std::string& relative) const {
 int Session::Open(std::string* error) {
     std::error_code ec;
     if (!fs::is_directory(options_.gameDir, ec)) {
-        *error = "the game folder " + options_.gameDir.string() + " does not exist";
+        *error = "the game folder " + options_.gameDir.string() +
+                 (fs::exists(options_.gameDir, ec) ? " is not a folder" : ": no such folder");
         return 0;
     }
     if (Binding().MEM != nullptr) {
@@ -203,8 +105,54 @@ int Session::Open(std::string* error) {
         return 0;
     }
     optionsService_.complete = complete;
-    if (LoadDocument(rosterFile_, 0, &rosterDoc_, &complete, error) == 0) {
+    if (LoadDocument(rosterFile_, 0, &rosterDoc_, &complete, error) == 0 ||
+        ResolveScreens(error) == 0) {
         return 0;
+    }
+    opened_ = true;
+    return 1;
+}
+
+int Session::ResolveScreens(std::string* error) {
+    const std::string settings = Native("menuhost.ini");
+    for (const auto& [name, file] : options_.pluginFiles) {
+        bool used = false;
+        std::string plugins;
+        for (const ScreenConfig& s : screens_) {
+            used = used || s.plugin == name;
+            plugins += (plugins.empty() ? "" : ", ") + s.plugin;
+        }
+        if (!used) {
+            *error = "--plugin " + name + "=" + file.string() +
+                     ": no screen of the game folder's menuhost.ini uses a plug-in named " + name +
+                     "; its plug-ins are " + plugins;
+            return 0;
+        }
+    }
+    std::error_code ec;
+    for (ScreenConfig& s : screens_) {
+        std::string looked;
+        const fs::path library = FindPlugin(s.plugin, &looked);
+        if (library.empty()) {
+            const auto given = options_.pluginFiles.find(s.plugin);
+            *error = given != options_.pluginFiles.end()
+                         ? "--plugin " + s.plugin + "=" + given->second.string() +
+                               ": no such file; give the path of a built library"
+                         : Format("%s:%d: screen %s: Plugin=%s is not built or not found "
+                                  "(looked for %s); build it or pass --plugin %s=FILE",
+                                  settings.c_str(), s.pluginLine, s.name.c_str(), s.plugin.c_str(),
+                                  looked.c_str(), s.plugin.c_str());
+            return 0;
+        }
+        s.library = fs::absolute(library, ec).lexically_normal();
+        const std::string menu = Native(s.menu);
+        if (!fs::is_regular_file(menu, ec)) {
+            *error =
+                Format("%s:%d: screen %s: Menu=%s: %s %s; fix the line or add the file",
+                       settings.c_str(), s.menuLine, s.name.c_str(), s.menu.c_str(), menu.c_str(),
+                       fs::exists(menu, ec) ? "is not a file" : "does not exist");
+            return 0;
+        }
     }
     return 1;
 }
@@ -236,133 +184,6 @@ int Session::LoadDocument(const std::string& relative, int addMissing, ConfigDoc
     return 0;
 }
 
-int Session::ReadSettings(std::string* error) {
-    const std::string path = Native("menuhost.ini");
-    IniFile file;
-    const IniResult r = ParseIniFile(path.c_str(), &file);
-    if (!r.ok) {
-        *error = r.notFound ? path + ": not found; a game folder needs its menuhost.ini (see "
-                                     "sample-game/menuhost.ini)"
-                            : r.message;
-        return 0;
-    }
-    for (const IniSection& s : file.sections) {
-        const std::string name = Lower(s.name);
-        if (name == "display") {
-            for (const IniEntry& e : s.entries) {
-                int32_t value = 0;
-                const std::string key = Lower(e.name);
-                if ((key != "width" && key != "height") || !ParseInt(e.text, &value) || value < 1 ||
-                    value > 16384) {
-                    *error = Format("%s:%d: [Display] takes Width and Height from 1 to 16384",
-                                    path.c_str(), e.line);
-                    return 0;
-                }
-                (key == "width" ? display_.width : display_.height) = value;
-            }
-        } else if (name == "folders") {
-            for (const IniEntry& e : s.entries) {
-                const std::string key = Lower(e.name);
-                std::string* target = key == "options"    ? &optionsFile_
-                                      : key == "roster"   ? &rosterFile_
-                                      : key == "pilots"   ? &pilotFolder_
-                                      : key == "missions" ? &missionFolder_
-                                      : key == "text"     ? &textFolder_
-                                                          : nullptr;
-                if (target == nullptr || e.text.empty()) {
-                    *error = Format("%s:%d: [Folders] takes Options, Roster, Pilots, Missions "
-                                    "and Text, each a path inside the game folder",
-                                    path.c_str(), e.line);
-                    return 0;
-                }
-                *target = e.text;
-            }
-        } else if (name == "start") {
-            const IniEntry* e = s.Find("Screen");
-            if (e != nullptr) {
-                startScreen_ = e->text;
-            }
-        } else if (StartsWith(s.name, "Screen ")) {
-            ScreenConfig screen;
-            screen.name = s.name.substr(7);
-            while (!screen.name.empty() && screen.name.front() == ' ') {
-                screen.name.erase(0, 1);
-            }
-            for (const IniEntry& e : s.entries) {
-                const std::string key = Lower(e.name);
-                if (key == "plugin") {
-                    screen.plugin = e.text;
-                } else if (key == "menu") {
-                    screen.menu = e.text;
-                } else if (StartsWith(e.name, "On ")) {
-                    int32_t kind = 0;
-                    int32_t value = 0;
-                    const std::string pair = e.name.substr(3);
-                    const size_t comma = pair.find(',');
-                    if (comma == std::string::npos || !ParseInt(pair.substr(0, comma), &kind) ||
-                        !ParseInt(pair.substr(comma + 1), &value) || e.text.empty()) {
-                        *error = Format("%s:%d: a result entry reads \"On <kind>,<value>=<screen "
-                                        "or exit, fly, stay>\"",
-                                        path.c_str(), e.line);
-                        return 0;
-                    }
-                    screen.results[{kind, value}] = e.text;
-                } else {
-                    *error = Format("%s:%d: [%s] takes Plugin, Menu and \"On <kind>,<value>\" "
-                                    "entries, not %s",
-                                    path.c_str(), e.line, s.name.c_str(), e.name.c_str());
-                    return 0;
-                }
-            }
-            if (screen.name.empty() || screen.plugin.empty() || screen.menu.empty()) {
-                *error = Format("%s:%d: [%s] needs a name, Plugin= and Menu=", path.c_str(), s.line,
-                                s.name.c_str());
-                return 0;
-            }
-            screens_.push_back(screen);
-        } else {
-            *error = Format("%s:%d: unknown section [%s]; menuhost.ini has [Display], "
-                            "[Folders], [Start] and [Screen <name>] sections",
-                            path.c_str(), s.line, s.name.c_str());
-            return 0;
-        }
-    }
-    if (screens_.empty()) {
-        *error = path + ": no [Screen <name>] section; the shell has nothing to show";
-        return 0;
-    }
-    if (startScreen_.empty()) {
-        startScreen_ = screens_.front().name;
-    }
-    for (const ScreenConfig& s : screens_) {
-        for (const auto& result : s.results) {
-            const std::string target = Lower(result.second);
-            if (target != "exit" && target != "fly" && target != "stay" &&
-                FindScreen(result.second) == nullptr) {
-                *error = Format("%s: screen %s sends result (%d, %d) to %s, which is neither a "
-                                "screen nor exit, fly or stay",
-                                path.c_str(), s.name.c_str(), result.first.first,
-                                result.first.second, result.second.c_str());
-                return 0;
-            }
-        }
-    }
-    if (FindScreen(startScreen_) == nullptr) {
-        *error = path + ": [Start] Screen=" + startScreen_ + " names no [Screen ...] section";
-        return 0;
-    }
-    return 1;
-}
-
-const ScreenConfig* Session::FindScreen(const std::string& name) const {
-    for (const ScreenConfig& s : screens_) {
-        if (Lower(s.name) == Lower(name)) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
 fs::path Session::FindPlugin(const std::string& plugin, std::string* looked) const {
     std::error_code ec;
     auto it = options_.pluginFiles.find(plugin);
@@ -384,6 +205,10 @@ fs::path Session::FindPlugin(const std::string& plugin, std::string* looked) con
         if (fs::is_regular_file(p, ec)) {
             return p;
         }
+        // A library given on the command line is the one meant; never fall back to another.
+        if (it != options_.pluginFiles.end()) {
+            return fs::path();
+        }
         *looked += (looked->empty() ? "" : ", ") + p.string();
     }
     return fs::path();
@@ -401,25 +226,70 @@ void Session::ShowJournal() {
     if (!activity.empty()) {
         journal_.Record(activity);
     }
-    for (const std::string& line : journal_.TakeNew()) {
-        Say("  | " + line + "\n");
+    const std::vector<std::string> lines = journal_.TakeNew();
+    std::map<std::string, int> calls;
+    std::string text;
+    for (const std::string& line : lines) {
+        const bool standsOut = line.rfind("BREACH ", 0) == 0 || line.rfind("ERROR ", 0) == 0 ||
+                               line.rfind("EXPECT FAILED ", 0) == 0;
+        const bool note = line.rfind("shell: ", 0) == 0;
+        if (standsOut) {
+            text += Paint("  | " + line, Ink::kProblem) + "\n";
+        } else if (options_.journal == JournalLevel::kFull ||
+                   (options_.journal == JournalLevel::kSummary && note)) {
+            text += Paint("  | " + line, Ink::kMuted) + "\n";
+        }
+        if (!standsOut && !note) {
+            // Service calls start with the service's tag ("MMG LockPilotRoster ..."); acquiring
+            // and releasing services count as "shell", and the shell's calls into the screen
+            // (InitMenuCode, HandleInput, Update, ...) as "screen".
+            const size_t space = line.find(' ');
+            const bool tagged =
+                space == 3 && std::all_of(line.begin(), line.begin() + 3,
+                                          [](char c) { return c >= 'A' && c <= 'Z'; });
+            const bool registry =
+                line.rfind("AcquireService", 0) == 0 || line.rfind("ReleaseService", 0) == 0;
+            calls[tagged ? line.substr(0, 3) : registry ? "shell" : "screen"]++;
+        }
     }
+    if (options_.journal == JournalLevel::kSummary && !calls.empty()) {
+        int total = 0;
+        std::string each;
+        for (const auto& [service, count] : calls) {
+            total += count;
+            each += Format("%s%s %d", each.empty() ? "" : ", ", service.c_str(), count);
+        }
+        const size_t breaches = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("BREACH ", 0) == 0;
+        });
+        text = Paint(Format("  | %d call(s): %s%s", total, each.c_str(),
+                            breaches == 0 ? "" : Format("; %zu BREACH(ES)", breaches).c_str()),
+                     breaches == 0 ? Ink::kMuted : Ink::kProblem) +
+               "\n" + text;
+    }
+    Say(text);
+}
+
+std::filesystem::path Session::LibraryPath() const {
+    return plugin_ != nullptr ? plugin_->path : fs::path();
 }
 
 int Session::LoadScreen(const std::string& requested, std::string* error) {
     const std::string name = requested.empty() ? startScreen_ : requested;
     const ScreenConfig* config = FindScreen(name);
     if (config == nullptr) {
-        *error = "no screen named " + name + " in menuhost.ini";
+        std::vector<std::string> names;
+        for (const ScreenConfig& s : screens_) {
+            names.push_back(s.name);
+        }
+        const std::string near = Nearest(name, names);
+        *error = "no screen named " + name + " in menuhost.ini; " +
+                 (near.empty() ? std::string() : "did you mean " + near + "? ") +
+                 "its screens are " + ScreenNames();
         return 0;
     }
-    std::string looked;
-    const fs::path library = FindPlugin(config->plugin, &looked);
-    if (library.empty()) {
-        *error = "screen " + config->name + ": plug-in " + config->plugin +
-                 " is not built or not found (looked for " + looked + ")";
-        return 0;
-    }
+    // Resolved when the folder was opened: the library that runs is the one the view names.
+    const fs::path library = config->library;
     LeaveScreen();
 
     const std::string menuPath = Native(config->menu);
@@ -465,7 +335,7 @@ int Session::LoadScreen(const std::string& requested, std::string* error) {
     }
     screenName_ = config->name;
     plugin_ = std::move(plugin);
-    journal_.Note("screen " + screenName_ + ": " + plugin_->path.filename().string() + " with " +
+    journal_.Note("screen " + screenName_ + ": " + plugin_->path.string() + " with " +
                   config->menu);
     screen_ = nullptr;
     MenuScreen* handed = nullptr;
@@ -632,508 +502,28 @@ void Session::FollowResults(size_t firstNew) {
     }
 }
 
-std::string Session::RenderView() {
-    std::ostringstream v;
-    if (menu_ == nullptr) {
-        v << "== no screen loaded (load <screen>; screens:";
-        for (const ScreenConfig& s : screens_) {
-            v << " " << s.name;
-        }
-        v << ")\n";
-        return v.str();
-    }
-    v << "== " << screenName_ << " (" << plugin_->path.filename().string() << ")";
-    if (!menu_->title.empty()) {
-        v << "  \"" << menu_->title << "\"";
-    }
-    v << "  page " << menu_->currentPage << "\n";
-    for (const auto& label : display_.labels) {
-        v << "   label " << Quote(label->text.c_str(), 1024) << " at " << label->description.x
-          << "," << label->description.y << (label->visible ? "" : " (hidden)") << "\n";
-    }
-    v << "   buttons:";
-    for (const auto& b : menu_->buttons) {
-        v << " [" << b->id << (b->kind == kKindStartControl ? " start" : "") << " " << b->caption
-          << (b->enabled ? "" : " (disabled)") << (b->visible ? "" : " (hidden)") << "]";
-    }
-    v << "\n";
-    for (const auto& page : menu_->pages) {
-        v << "   sub-menu " << page->id << " \"" << page->caption << "\" page " << page->pageIndex
-          << (page->pageIndex == menu_->currentPage ? " (shown)" : "")
-          << (page->visible ? " visible" : " hidden") << "\n";
-        for (const auto& c : page->controls) {
-            v << "     " << (c->kind == kKindList ? "list " : "text ") << c->id << " \""
-              << c->caption << "\"" << (c->enabled ? "" : " (disabled)")
-              << (c->visible ? "" : " (hidden)");
-            if (c->kind == kKindText) {
-                v << ": " << Quote(c->text.c_str(), c->text.size() + 1) << "\n";
-                continue;
-            }
-            v << ": " << c->items.size() << " row(s)";
-            if (c->selected >= 0) {
-                v << ", selected " << c->selected << " "
-                  << Quote(c->items[static_cast<size_t>(c->selected)].text.c_str(), 1024);
-            }
-            v << "\n";
-            // Long lists show the rows around the selection; the count says how many there are.
-            constexpr size_t kShown = 12;
-            size_t first = 0;
-            if (c->items.size() > kShown && c->selected > static_cast<int32_t>(kShown / 2)) {
-                first = std::min(static_cast<size_t>(c->selected) - kShown / 2,
-                                 c->items.size() - kShown);
-            }
-            const size_t last = std::min(c->items.size(), first + kShown);
-            if (first > 0) {
-                v << "         ... " << first << " row(s) above\n";
-            }
-            for (size_t row = first; row < last; ++row) {
-                v << "       " << (static_cast<int32_t>(row) == c->selected ? "> " : "  ") << row
-                  << " " << c->items[row].text << "  (" << c->items[row].value << ")\n";
-            }
-            if (last < c->items.size()) {
-                v << "         ... " << c->items.size() - last << " row(s) below\n";
-            }
-        }
-    }
-    v << "   mission control: "
-      << (manager_.missionControlSelected ? Quote(manager_.missionControl.c_str())
-                                          : std::string("none"))
-      << "; mission: " << data_.Missions()->DescribeCurrentMission();
-    if (menu_->missionObjectSet) {
-        v << "; mission object " << menu_->missionObject;
-    }
-    v << "\n";
-    return v.str();
-}
-
-std::string Session::HelpText() {
-    return "steps:\n"
-           "  load [SCREEN]                 leave the current screen and load SCREEN\n"
-           "  leave                         ExitMenuCode, contract check, unload\n"
-           "  press ID                      press control ID (input event kind 3)\n"
-           "  key CODE [FLAGS]              key event kind 1 (key 1 = back)\n"
-           "  event KIND CODE FLAGS [ID]    a raw input event, ID the active control\n"
-           "  select SUB LIST ROW|\"TEXT\"    select a row of list LIST in sub-menu SUB\n"
-           "  page N                        the shell shows page N, then Update\n"
-           "  update | activate FLAG | command CODE\n"
-           "  pilotfile                     the shell writes the current pilot's missing file\n"
-           "  failalloc TAG|* N [on]        the N-th allocation under TAG (*: any plug-in) from\n"
-           "                                now fails; \"on\": and every one after it\n"
-           "  failio N [on]                 the N-th file operation from now fails (open, read,\n"
-           "                                write, close, rename); \"on\": and every one after it\n"
-           "  show | journal | help | quit\n"
-           "expectations (a failure makes the exit status 1):\n"
-           "  expect value FILE SECTION KEY TEXT     a key's text in the file on disk\n"
-           "  expect novalue FILE SECTION KEY        the key is absent on disk\n"
-           "  expect file PATH | expect nofile PATH\n"
-           "  expect crlf FILE                       every line of FILE ends in CR LF\n"
-           "  expect posted KIND VALUE | expect noposted   results of the last step\n"
-           "  expect mission created                 the last step created a mission\n"
-           "  expect screen NAME|none\n"
-           "  expect enabled ID | expect disabled ID\n"
-           "  expect selected SUB LIST ROW | expect rows SUB LIST N\n"
-           "  expect text SUB INDEX TEXT\n"
-           "  expect clean                           no breach or shell error so far\n"
-           "  expect breach TEXT                     a breach mentioning TEXT happened\n";
-}
-
-int Session::Fail(const std::string& where, const std::string& what) {
-    failedExpectations_++;
-    journal_.Record("EXPECT FAILED " + where + ": " + what);
-    return kExitBreach;
-}
-
-int Session::Expect(const std::vector<std::string>& a, const std::string& where) {
-    const size_t n = a.size();
-    auto bad = [&](const char* usage) {
-        Say(where + ": usage: " + usage + "\n");
-        badInput_ = true;
-        return kExitBadInput;
-    };
-    if (n < 2) {
-        return bad("expect WHAT ... (see help)");
-    }
-    const std::string what = Lower(a[1]);
-    if (what == "value" || what == "novalue") {
-        if ((what == "value" && n != 6) || (what == "novalue" && n != 5)) {
-            return bad("expect value FILE SECTION KEY TEXT | expect novalue FILE SECTION KEY");
-        }
-        const fs::path file = files_.Resolve(a[2].c_str());
-        IniFile ini;
-        const IniResult r = file.empty() ? IniResult{} : ParseIniFile(file.string().c_str(), &ini);
-        if (!r.ok) {
-            return Fail(where, a[2] + " cannot be read: " +
-                                   (file.empty() ? std::string("no such file") : r.message));
-        }
-        const IniSection* s = ini.Find(a[3].c_str());
-        const IniEntry* e = s != nullptr ? s->Find(a[4].c_str()) : nullptr;
-        if (what == "novalue") {
-            return e == nullptr ? kExitOk
-                                : Fail(where, a[2] + " [" + a[3] + "] " + a[4] + " is \"" +
-                                                  e->text + "\", expected no such key");
-        }
-        if (e == nullptr) {
-            return Fail(where, a[2] + " has no key " + a[4] + " in section [" + a[3] + "]");
-        }
-        return e->text == a[5] ? kExitOk
-                               : Fail(where, a[2] + " [" + a[3] + "] " + a[4] + " is \"" + e->text +
-                                                 "\", expected \"" + a[5] + "\"");
-    }
-    if (what == "file" || what == "nofile") {
-        if (n != 3) {
-            return bad("expect file PATH | expect nofile PATH");
-        }
-        const bool exists = !files_.Resolve(a[2].c_str()).empty();
-        if (exists == (what == "file")) {
-            return kExitOk;
-        }
-        return Fail(where, a[2] + (exists ? " exists" : " does not exist"));
-    }
-    if (what == "crlf") {
-        if (n != 3) {
-            return bad("expect crlf FILE");
-        }
-        bool ok = false;
-        const fs::path file = files_.Resolve(a[2].c_str());
-        const std::string data = file.empty() ? std::string() : ReadAll(file, &ok);
-        if (!ok) {
-            return Fail(where, a[2] + " cannot be read");
-        }
-        for (size_t i = 0; i < data.size(); ++i) {
-            if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) {
-                return Fail(where, a[2] + Format(": byte %zu ends a line with LF alone", i));
-            }
-        }
-        if (data.empty() || data.back() != '\n') {
-            return Fail(where, a[2] + " is empty or its last line has no line end");
-        }
-        return kExitOk;
-    }
-    if (what == "posted" || what == "noposted") {
-        int32_t kind = 0;
-        int32_t value = 0;
-        if (what == "noposted") {
-            if (n != 2) {
-                return bad("expect noposted");
-            }
-            return lastPosted_.empty()
-                       ? kExitOk
-                       : Fail(where, Format("the last step posted (%d, %d)", lastPosted_[0].first,
-                                            lastPosted_[0].second));
-        }
-        if (n != 4 || !ParseInt(a[2], &kind) || !ParseInt(a[3], &value)) {
-            return bad("expect posted KIND VALUE");
-        }
-        for (const auto& p : lastPosted_) {
-            if (p.first == kind && p.second == value) {
-                return kExitOk;
-            }
-        }
-        std::string got;
-        for (const auto& p : lastPosted_) {
-            got += Format(" (%d, %d)", p.first, p.second);
-        }
-        return Fail(where, Format("the last step did not post (%d, %d); it posted%s", kind, value,
-                                  got.empty() ? " nothing" : got.c_str()));
-    }
-    if (what == "mission") {
-        if (n != 3 || Lower(a[2]) != "created") {
-            return bad("expect mission created");
-        }
-        return createdInStep_ > 0 ? kExitOk : Fail(where, "the last step created no mission");
-    }
-    if (what == "screen") {
-        if (n != 3) {
-            return bad("expect screen NAME|none");
-        }
-        const std::string want = Lower(a[2]) == "none" ? std::string() : Lower(a[2]);
-        return Lower(screenName_) == want
-                   ? kExitOk
-                   : Fail(where, "the screen is " +
-                                     (screenName_.empty() ? std::string("none") : screenName_));
-    }
-    if (what == "clean") {
-        if (journal_.Breaches().empty() && journal_.Errors().empty()) {
-            return kExitOk;
-        }
-        return Fail(where, Format("%zu breach(es) and %zu shell error(s) so far",
-                                  journal_.Breaches().size(), journal_.Errors().size()));
-    }
-    if (what == "breach") {
-        if (n != 3) {
-            return bad("expect breach TEXT");
-        }
-        for (const std::string& b : journal_.Breaches()) {
-            if (b.find(a[2]) != std::string::npos) {
-                return kExitOk;
-            }
-        }
-        return Fail(where, "no breach mentions \"" + a[2] + "\"");
-    }
-    if (menu_ == nullptr) {
-        return Fail(where, "no screen is loaded");
-    }
-    if (what == "enabled" || what == "disabled") {
-        int32_t id = 0;
-        if (n != 3 || !ParseInt(a[2], &id)) {
-            return bad("expect enabled ID | expect disabled ID");
-        }
-        HostControl* c = menu_->Button(id);
-        if (c == nullptr) {
-            return Fail(where, Format("the menu has no control %d", id));
-        }
-        return (c->enabled != 0) == (what == "enabled")
-                   ? kExitOk
-                   : Fail(where,
-                          Format("control %d is %s", id, c->enabled ? "enabled" : "disabled"));
-    }
-    if (what == "selected" || what == "rows" || what == "text") {
-        int32_t sub = 0;
-        int32_t index = 0;
-        int32_t number = 0;
-        if (n != 5 || !ParseInt(a[2], &sub) || !ParseInt(a[3], &index) ||
-            (what != "text" && !ParseInt(a[4], &number))) {
-            return bad("expect selected SUB LIST ROW | expect rows SUB LIST N | expect text SUB "
-                       "INDEX TEXT");
-        }
-        HostPage* page = menu_->SubMenu(sub);
-        HostControl* c =
-            page != nullptr ? page->Find(index, what == "text" ? kKindText : kKindList) : nullptr;
-        if (c == nullptr) {
-            return Fail(where, Format("sub-menu %d has no %s %d", sub,
-                                      what == "text" ? "text" : "list", index));
-        }
-        if (what == "text") {
-            return c->text == a[4] ? kExitOk
-                                   : Fail(where, Format("text %d of sub-menu %d is \"%s\"", index,
-                                                        sub, c->text.c_str()));
-        }
-        const int32_t actual = what == "rows" ? static_cast<int32_t>(c->items.size()) : c->selected;
-        return actual == number
-                   ? kExitOk
-                   : Fail(where, Format("list %d of sub-menu %d has %s %d", index, sub,
-                                        what == "rows" ? "rows:" : "selected row", actual));
-    }
-    return bad("expect value|novalue|file|nofile|crlf|posted|noposted|mission|screen|enabled|"
-               "disabled|selected|rows|text|clean|breach ...");
-}
-
-int Session::RunStep(const std::string& line, const std::string& where) {
-    const std::vector<std::string> a = SplitStep(line);
-    if (a.empty()) {
-        return kExitOk;
-    }
-    const std::string step = Lower(a[0]);
-    if (step == "expect") {
-        const int r = Expect(a, where);
-        ShowJournal();
-        return r;
-    }
-    if (step == "help") {
-        Say(HelpText());
-        return kExitOk;
-    }
-    if (step == "show") {
-        Say(RenderView());
-        return kExitOk;
-    }
-    if (step == "journal") {
-        for (const std::string& l : journal_.Lines()) {
-            Say("  | " + l + "\n");
-        }
-        return kExitOk;
-    }
-    auto bad = [&](const std::string& message) {
-        Say(where + ": " + message + "\n");
-        badInput_ = true;
-        return kExitBadInput;
-    };
-    auto number = [&](size_t i, int32_t* out) { return i < a.size() && ParseInt(a[i], out); };
-
-    Say("-- " + line + "\n");
-    const size_t postedBefore = menu_ != nullptr ? menu_->posted.size() : 0;
-    HostMenu* menuBefore = menu_.get();
-    createdBefore_ = missions_->created;
-    lastPosted_.clear();
-
-    bool needsScreen = step != "load" && step != "leave" && step != "pilotfile" &&
-                       step != "failalloc" && step != "failio";
-    if (needsScreen && screen_ == nullptr) {
-        if (step != "press" && step != "key" && step != "event" && step != "select" &&
-            step != "page" && step != "update" && step != "activate" && step != "command") {
-            return bad("unknown step \"" + a[0] + "\"; type help for the list");
-        }
-        return bad("no screen is loaded; start with: load [SCREEN]");
-    }
-    if (step == "load") {
-        if (a.size() > 2) {
-            return bad("usage: load [SCREEN]");
-        }
-        std::string error;
-        if (LoadScreen(a.size() == 2 ? a[1] : std::string(), &error) == 0) {
-            ShowJournal();
-            return bad(error);
-        }
-    } else if (step == "leave") {
-        if (screen_ == nullptr && plugin_ == nullptr) {
-            return bad("no screen is loaded");
-        }
-        LeaveScreen();
-    } else if (step == "press") {
-        int32_t id = 0;
-        if (a.size() != 2 || !number(1, &id)) {
-            return bad("usage: press ID");
-        }
-        HostControl* c = menu_->Button(id);
-        if (c == nullptr) {
-            return bad(Format("the menu has no button %d", id));
-        }
-        if (!c->enabled || !c->visible) {
-            journal_.Note(Format("control %d is %s; the shell ignores the press", id,
-                                 c->enabled ? "hidden" : "disabled"));
-        } else {
-            menu_->activeControl = id;
-            SendEvent(3, 0, 0);
-            if (c->showsPage >= 0 && screen_ != nullptr && menu_.get() == menuBefore) {
-                menu_->currentPage = c->showsPage;
-                journal_.Note(Format("button %d: the shell shows page %d", id, c->showsPage));
-                screen_->Update();
-                journal_.Record("Update");
-            }
-        }
-    } else if (step == "key") {
-        int32_t code = 0;
-        int32_t flags = 1;
-        if (a.size() < 2 || a.size() > 3 || !number(1, &code) ||
-            (a.size() == 3 && !number(2, &flags))) {
-            return bad("usage: key CODE [FLAGS]");
-        }
-        SendEvent(1, code, flags);
-    } else if (step == "event") {
-        int32_t kind = 0;
-        int32_t code = 0;
-        int32_t flags = 0;
-        int32_t active = 0;
-        if (a.size() < 4 || a.size() > 5 || !number(1, &kind) || !number(2, &code) ||
-            !number(3, &flags) || (a.size() == 5 && !number(4, &active))) {
-            return bad("usage: event KIND CODE FLAGS [ACTIVE]");
-        }
-        if (a.size() == 5) {
-            menu_->activeControl = active;
-        }
-        SendEvent(kind, code, flags);
-    } else if (step == "select") {
-        int32_t sub = 0;
-        int32_t list = 0;
-        if (a.size() != 4 || !number(1, &sub) || !number(2, &list)) {
-            return bad("usage: select SUB LIST ROW|\"TEXT\"");
-        }
-        HostPage* page = menu_->SubMenu(sub);
-        HostControl* c = page != nullptr ? page->Find(list, kKindList) : nullptr;
-        if (c == nullptr) {
-            return bad(Format("sub-menu %d has no list %d", sub, list));
-        }
-        int32_t row = -1;
-        if (!ParseInt(a[3], &row)) {
-            row = -1;
-            for (size_t i = 0; i < c->items.size(); ++i) {
-                if (c->items[i].text == a[3]) {
-                    row = static_cast<int32_t>(i);
-                    break;
-                }
-            }
-        }
-        if (row < 0 || row >= static_cast<int32_t>(c->items.size())) {
-            return bad("list " + std::to_string(list) + " of sub-menu " + std::to_string(sub) +
-                       " has no row " + a[3] + Format(" (%zu rows)", c->items.size()));
-        }
-        if (!c->enabled) {
-            journal_.Note("the list is disabled; the shell ignores the selection");
-        } else {
-            c->selected = row;
-            journal_.Note(Format("the player selects row %d of %s; the shell sends Command(%d)",
-                                 row, c->name.c_str(), c->command));
-            const int32_t r = screen_->Command(c->command);
-            journal_.Record(Format("Command(%d) -> %d", c->command, r));
-        }
-    } else if (step == "page") {
-        int32_t index = 0;
-        if (a.size() != 2 || !number(1, &index)) {
-            return bad("usage: page N");
-        }
-        menu_->currentPage = index;
-        journal_.Note(Format("the shell shows page %d", index));
-        screen_->Update();
-        journal_.Record("Update");
-    } else if (step == "update") {
-        screen_->Update();
-        journal_.Record("Update");
-    } else if (step == "activate" || step == "command") {
-        int32_t value = 0;
-        if (a.size() != 2 || !number(1, &value)) {
-            return bad("usage: " + step + (step == "activate" ? " FLAG" : " CODE"));
-        }
-        const int32_t r = step == "activate" ? screen_->Activate(value) : screen_->Command(value);
-        journal_.Record(
-            Format("%s(%d) -> %d", step == "activate" ? "Activate" : "Command", value, r));
-    } else if (step == "failalloc") {
-        int32_t nth = 0;
-        const bool persistent = a.size() == 4 && Lower(a[3]) == "on";
-        if (a.size() < 3 || a.size() > 4 || (a.size() == 4 && !persistent) || !number(2, &nth) ||
-            nth < 0 || a[1].empty()) {
-            return bad("usage: failalloc TAG|* N [on] (N = 0 switches it off)");
-        }
-        memory_.FailAllocation(TagText(a[1].c_str()), static_cast<size_t>(nth), persistent);
-        journal_.Note(nth == 0
-                          ? "no allocation failure is injected"
-                          : Format("allocation %d under %s from now on fails%s", nth, a[1].c_str(),
-                                   persistent ? ", and every one after it" : ""));
-    } else if (step == "failio") {
-        int32_t nth = 0;
-        const bool persistent = a.size() == 3 && Lower(a[2]) == "on";
-        if (a.size() < 2 || a.size() > 3 || (a.size() == 3 && !persistent) || !number(1, &nth) ||
-            nth < 0) {
-            return bad("usage: failio N [on] (N = 0 switches it off)");
-        }
-        FailFileOperation(static_cast<size_t>(nth), persistent);
-        journal_.Note(nth == 0 ? "no file operation failure is injected"
-                               : Format("file operation %d from now on fails%s", nth,
-                                        persistent ? ", and every one after it" : ""));
-    } else if (step == "pilotfile") {
-        if (a.size() != 1) {
-            return bad("usage: pilotfile");
-        }
-        if (WriteCurrentPilotFile() == 0) {
-            journal_.Note("no pilot file to write: the roster names no current pilot, or its "
-                          "file exists");
-        }
-    } else if (step == "quit") {
-        return kExitOk;
-    } else {
-        return bad("unknown step \"" + a[0] + "\"; type help for the list");
-    }
-    createdInStep_ = missions_->created - createdBefore_;
-    if (menu_ != nullptr && menu_.get() == menuBefore) {
-        FollowResults(postedBefore);
-    } else {
-        lastPosted_.clear();
-    }
-    ShowJournal();
-    if (options_.viewEachStep) {
-        Say(RenderView());
-    }
-    return kExitOk;
-}
-
 int Session::RunStream(std::istream& in, const std::string& name, bool interactive) {
+    return RunLines(
+        [&](std::string* line) {
+            if (interactive) {
+                Say("> ");
+            }
+            return static_cast<bool>(std::getline(in, *line));
+        },
+        name, interactive);
+}
+
+int Session::RunLines(const std::function<bool(std::string*)>& next, const std::string& name,
+                      bool interactive) {
+    interactive_ = interactive;
     std::string line;
     int number = 0;
     int status = kExitOk;
     for (;;) {
-        if (interactive) {
-            Say("> ");
-        }
-        if (!std::getline(in, line)) {
+        if (!next(&line)) {
+            if (interactive) {
+                Say("\n"); // the end of input (Ctrl-D) came after a prompt
+            }
             break;
         }
         number++;
@@ -1152,6 +542,7 @@ int Session::RunStream(std::istream& in, const std::string& name, bool interacti
             status = kExitBreach;
         }
     }
+    interactive_ = false;
     return status;
 }
 
@@ -1165,6 +556,7 @@ int Session::Finish() {
     }
     finished_ = true;
     LeaveScreen();
+    const bool opened = opened_;
     DestroyIniDocument(&menuDoc_);
     DestroyIniDocument(&rosterDoc_);
     DestroyIniDocument(&optionsDoc_);
@@ -1177,18 +569,25 @@ int Session::Finish() {
                                   use.liveBlocks, use.liveBytes));
         }
     }
+    if (!opened) {
+        // Nothing ran: a contract check here would only pretend that something passed.
+        badInput_ = true;
+        return kExitBadInput;
+    }
     ShowJournal();
     const size_t breaches = journal_.Breaches().size();
-    Say(Format("== contract check: %s\n",
-               breaches == 0 ? "clean" : Format("%zu breach(es)", breaches).c_str()));
+    Say(breaches == 0
+            ? Paint("== contract check: clean", Ink::kGood) + "\n"
+            : Paint(Format("== contract check: %zu breach(es)", breaches), Ink::kProblem) + "\n");
     for (const std::string& b : journal_.Breaches()) {
-        Say("   breach: " + b + "\n");
+        Say(Paint("   breach: " + b, Ink::kProblem) + "\n");
     }
     for (const std::string& e : journal_.Errors()) {
-        Say("   shell error: " + e + "\n");
+        Say(Paint("   shell error: " + e, Ink::kProblem) + "\n");
     }
     if (failedExpectations_ > 0) {
-        Say(Format("   %d expectation(s) failed\n", failedExpectations_));
+        Say(Paint(Format("   %d expectation(s) failed", failedExpectations_), Ink::kProblem) +
+            "\n");
     }
     return Finish();
 }

@@ -12,23 +12,8 @@
 //                      "fly" (the shell would fly the current mission: leave the screen),
 //                      "stay" (nothing). A result without an entry stays.
 //
-// Steps (one a line; "#" starts a comment; texts with spaces in double quotes):
-//   load [SCREEN]           leave the current screen (ExitMenuCode) and load SCREEN
-//   leave                   ExitMenuCode, contract check, unload
-//   press ID                the player presses control ID: event kind 3, code 0, flags 0
-//   key CODE [FLAGS]        event kind 1 with CODE and FLAGS (default 1); "key 1" is back
-//   event KIND CODE FLAGS [ACTIVE]   a raw input event (ACTIVE: the active control id)
-//   select SUB LIST ROW|"TEXT"       the player selects a row; the shell sends the list's command
-//   page N                  the shell switches to page N and calls Update
-//   update | activate FLAG | command CODE
-//   pilotfile               the shell writes the current pilot's file when it is missing (the
-//                           game does so once the pilot has flown; "fly" results do it too)
-//   failalloc TAG N [on]    the N-th allocation under TAG from now on fails (0: off; TAG "*":
-//                           any plug-in's); "on": that one and every one after it
-//   failio N [on]           the N-th file operation from now on fails: the plug-ins' reads
-//                           through FMG, and the open, write, close and rename of every save
-//   show | journal | help | quit
-//   expect ...              see HelpText(); a failed expectation makes the exit status 1
+// Steps and expectations: see host/steps.cpp and host/expectations.cpp, one table each (help
+// prints them). A failed expectation makes the exit status 1.
 //
 // Exit status of a run: 0 clean, 1 contract breach, shell error or failed expectation, 2 bad input
 // (usage, game folder, script). One Session at a time per process (the host's framework binding
@@ -37,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -58,18 +44,35 @@ constexpr int kExitOk = 0;
 constexpr int kExitBreach = 1;
 constexpr int kExitBadInput = 2;
 
+// How much of the contract journal is printed after each step. Breaches, shell errors and
+// failed expectations are printed at every level, and the journal itself (expectations, the
+// contract check, the "journal" step) is always complete.
+enum class JournalLevel {
+    kNone,    // nothing but those
+    kSummary, // one line a step counting the calls per service, and the shell's own notes
+    kFull,    // every call
+};
+
+// What a piece of output is, for colour on a terminal.
+enum class Ink { kPlain, kTitle, kStep, kProblem, kGood, kMuted, kSelected };
+
 struct SessionOptions {
     std::filesystem::path gameDir; // the folder worked on (a scratch copy or --data)
     std::vector<std::filesystem::path> pluginDirs; // searched for "<name>.so" / "<name>.dll"
     std::map<std::string, std::filesystem::path> pluginFiles; // name -> library, first choice
     std::ostream* out = nullptr;                              // view and journal; none: silent
     bool viewEachStep = true;
+    JournalLevel journal = JournalLevel::kFull;
+    bool color = false; // ANSI colours in the view and the journal
 };
 
 struct ScreenConfig {
     std::string name;
     std::string plugin;
     std::string menu;
+    int pluginLine = 0; // lines of menuhost.ini, for messages
+    int menuLine = 0;
+    std::filesystem::path library; // Plugin= resolved when the folder is opened
     std::map<std::pair<int32_t, int32_t>, std::string> results;
 };
 
@@ -80,15 +83,22 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Reads menuhost.ini, the options, the roster and the catalogues. 0 with a message naming
-    // the file, the line and what to do.
+    // Reads menuhost.ini, the options, the roster and the catalogues, and finds every screen's
+    // plug-in library and menu document. 0 with a message naming the file, the line and what to
+    // do; a --plugin for a name no screen uses is refused too. A session that did not open
+    // prints no contract check at Finish (nothing ran) and ends with kExitBadInput.
     int Open(std::string* error);
 
     // One step; returns kExitOk, kExitBreach (a failed expectation) or kExitBadInput. `where`
     // names the step in messages ("main.tour:12").
     int RunStep(const std::string& line, const std::string& where);
-    // Runs every line; stops at bad input. Interactive: prompt "> " on the output, never stops.
+    // Runs every line; stops at bad input. Interactive: a person types after a "> " prompt
+    // (typed steps are not echoed, a mistake never stops the session, the end of input ends
+    // the prompt's line).
     int RunStream(std::istream& in, const std::string& name, bool interactive);
+    // The same with lines from `next` (false at the end of input), which prompts by itself.
+    int RunLines(const std::function<bool(std::string*)>& next, const std::string& name,
+                 bool interactive);
     // Leaves the screen, checks the contract one last time and prints the summary; the exit
     // status of the whole session.
     int Finish();
@@ -113,17 +123,26 @@ public:
     GameData& Data() { return data_; }
     // Results posted during the last step that drove the screen.
     const std::vector<std::pair<int32_t, int32_t>>& LastPosted() const { return lastPosted_; }
+    // Missions the last step created.
+    int CreatedInStep() const { return createdInStep_; }
+    // The screens of menuhost.ini, "Main, SingleMission".
+    std::string ScreenNames() const;
+    // Prints to the session's output; Paint() colours a text when colour is on.
+    void Say(const std::string& text);
+    std::string Paint(const std::string& text, Ink ink) const;
     int FailedExpectations() const { return failedExpectations_; }
+    // The library of the loaded screen; empty when none is loaded.
+    std::filesystem::path LibraryPath() const;
     std::string RenderView();
     static std::string HelpText();
 
 private:
     struct Plugin;
     int ReadSettings(std::string* error);
+    int ResolveScreens(std::string* error);
     int LoadDocument(const std::string& relative, int addMissing, ConfigDocument* doc,
                      bool* complete, std::string* error);
     std::filesystem::path FindPlugin(const std::string& plugin, std::string* looked) const;
-    void Say(const std::string& text);
     void ShowJournal();
     void FollowResults(size_t firstNew);
     int Expect(const std::vector<std::string>& args, const std::string& where);
@@ -173,10 +192,17 @@ private:
     int failedExpectations_ = 0;
     bool badInput_ = false;
     bool finished_ = false;
+    bool opened_ = false;
+    bool interactive_ = false;
 };
 
-// Copies `from` (a game folder) to a new folder under `parent` and returns it; empty with a
-// message when that fails. The source is only read.
+// The help of the steps and of the expectations, made from their tables.
+std::string StepsHelp();
+std::string ExpectationsHelp();
+
+// Copies `from` (a game folder) to a new folder "menuhost-..." under `parent` and returns it;
+// empty with a message when that fails (and nothing half-copied is left). The source is only
+// read.
 std::filesystem::path MakeScratchCopy(const std::filesystem::path& from,
                                       const std::filesystem::path& parent, std::string* error);
 

@@ -68,6 +68,10 @@ int TextFileClose(TextFile* file); // 1 when everything written reached the file
 int ReplaceFile(const char* source, const char* target);
 int RemoveFile(const char* path);
 
+// ---- terminals ---------------------------------------------------------------------------------
+// 1 when the standard stream (0 input, 1 output, 2 error) is a terminal, not a file or a pipe.
+int IsTerminal(int stream);
+
 // ---- plug-in libraries -----------------------------------------------------------------------
 void* LibraryOpen(const char* path);
 void* LibrarySymbol(void* library, const char* name);

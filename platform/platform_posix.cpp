@@ -290,6 +290,10 @@ void LibraryClose(void* library) {
     }
 }
 
+int IsTerminal(int stream) {
+    return stream >= 0 && stream <= 2 && isatty(stream) == 1 ? 1 : 0;
+}
+
 const char* LibraryError() {
     return g_libraryError;
 }

@@ -198,6 +198,10 @@ void LibraryClose(void* library) {
     }
 }
 
+int IsTerminal(int stream) {
+    return stream >= 0 && stream <= 2 && _isatty(stream) != 0 ? 1 : 0;
+}
+
 const char* LibraryError() {
     return g_libraryError;
 }

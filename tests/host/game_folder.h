@@ -83,10 +83,10 @@ inline std::unique_ptr<Session> OpenSession(const GameFolder& folder,
     return session;
 }
 
-// A session over the folder; Main is served by `mainPlugin`, no other plug-in is found.
+// A session over the folder; Main is served by `mainPlugin`, SingleMission by the built sortie.
 inline std::unique_ptr<Session> OpenSession(const GameFolder& folder, const char* mainPlugin,
                                             std::ostream* out = nullptr) {
-    return OpenSession(folder, {{"portico", mainPlugin}}, out);
+    return OpenSession(folder, {{"portico", mainPlugin}, {"sortie", SORTIE_PLUGIN}}, out);
 }
 
 inline bool Mentions(const std::vector<std::string>& lines, const std::string& text) {

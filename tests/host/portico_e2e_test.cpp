@@ -156,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"BackKey", "key 1", {2, 1}, "none yet", 0, ""},
         ChoiceCase{"ExitButton", "press 1", {2, 1}, "none yet", 0, ""},
         ChoiceCase{"InstantAction", "press 2", {0, 1}, "MC_INSTANT_ACTION", 1, ""},
-        // The single-mission screen's plug-in is not served here: the shell says so and stays.
-        ChoiceCase{"SingleMission", "press 3", {3, 3}, "MC_SINGLE_MISSION", 0, "Main"},
+        ChoiceCase{"SingleMission", "press 3", {3, 3}, "MC_SINGLE_MISSION", 0, "SingleMission"},
         ChoiceCase{"Campaign", "press 4", {3, 4}, "MC_CAMPAIGN", 0, "Main"},
         ChoiceCase{"ChoiceFive", "press 5", {3, 5}, "none yet", 0, "Main"},
         ChoiceCase{"ChoiceSix", "press 6", {3, 6}, "none yet", 0, "Main"},
@@ -183,17 +182,6 @@ TEST(PorticoChoiceTest, InstantActionCreatesTheMissionBeforePostingAndReleasesMs
     EXPECT_EQ(order, (std::vector<std::string>{"SelectMissionControl", "AcquireService(MSN)",
                                                "CreateMission", "ReleaseService(MSN)",
                                                "PostResult(0, 1)"}));
-    EXPECT_EQ(session->Finish(), kExitOk);
-}
-
-TEST(PorticoChoiceTest, MissingSingleMissionPluginIsSaidClearly) {
-    GameFolder folder;
-    auto session = OpenSession(folder, PORTICO_PLUGIN);
-    ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
-    ASSERT_EQ(session->RunStep("press 3", "test"), kExitOk);
-    EXPECT_TRUE(Mentions(session->Log().Lines(),
-                         "screen SingleMission: plug-in sortie is not built or not found"));
-    EXPECT_EQ(session->CurrentScreen(), "Main");
     EXPECT_EQ(session->Finish(), kExitOk);
 }
 

@@ -2,6 +2,10 @@
 // against deliberately faulty plug-ins.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <sstream>
+
 #include "tests/host/game_folder.h"
 
 namespace host {
@@ -61,6 +65,150 @@ TEST(SessionSettingsTest, UnreadableRosterIsNeverLentNorOverwritten) {
     EXPECT_EQ(folder.Read("pilots/roster.ini"), broken);
 }
 
+// Every screen's library and menu document are found when the folder is opened, so a session
+// never runs another build than the one asked for, and a missing file is no silent success.
+TEST(SessionLoadingTest, MissingLibrariesAndMenusAreRefusedAtOpen) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::filesystem::path> plugins;
+        const char* removed; // a file of the game folder removed first, or none
+        const char* message;
+    } cases[] = {
+        {"library not found",
+         {{"portico", PORTICO_PLUGIN}},
+         nullptr,
+         "menuhost.ini:5: screen SingleMission: Plugin=sortie is not built or not found"},
+        {"given library missing",
+         {{"portico", "/nowhere/portico.so"}, {"sortie", SORTIE_PLUGIN}},
+         nullptr,
+         "--plugin portico=/nowhere/portico.so: no such file"},
+        {"unknown plug-in name",
+         {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}, {"sorty", SORTIE_PLUGIN}},
+         nullptr,
+         "no screen of the game folder's menuhost.ini uses a plug-in named sorty; its plug-ins "
+         "are portico, sortie"},
+        {"menu missing",
+         {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}},
+         "menus/single.ini",
+         "menuhost.ini:6: screen SingleMission: Menu=menus\\single.ini: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        folder.Write("menuhost.ini", "[Screen Main]\nPlugin=portico\nMenu=menus\\main.ini\n"
+                                     "[Screen SingleMission]\nPlugin=sortie\n"
+                                     "Menu=menus\\single.ini\n");
+        if (c.removed != nullptr) {
+            std::filesystem::remove(folder.Path(c.removed));
+        }
+        std::ostringstream out;
+        SessionOptions options;
+        options.gameDir = folder.Root();
+        options.pluginFiles = c.plugins;
+        options.out = &out;
+        Session session(options);
+        std::string error;
+        EXPECT_EQ(session.Open(&error), 0);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        // Nothing ran, so nothing may claim a clean contract check.
+        EXPECT_EQ(session.Finish(), kExitBadInput);
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+// Mistakes are answered with what is wrong and what would be right.
+TEST(SessionDriverTest, MistakesAreAnsweredWithSuggestionsAndTheChoices) {
+    struct Case {
+        const char* step;
+        const char* message;
+    } cases[] = {
+        {"pres 2", "t:1: unknown step \"pres\"; did you mean press? type help"},
+        {"expcet screen Main", "did you mean expect?"},
+        {"frobnicate", "unknown step \"frobnicate\"; type help for the list"},
+        {"press 99", "the menu has no button 99; its buttons: 1 Exit, 2 Instant Action, 3 "},
+        {"load Mian", "no screen named Mian in menuhost.ini; did you mean Main? its screens are "
+                      "Main, SingleMission"},
+        {"key", "usage: key CODE [FLAGS]  (a key event"},
+        {"expect valeu a b c d", "unknown expectation \"valeu\"; did you mean value? (checks: "},
+        {"expect posted 3", "usage: expect posted KIND VALUE  (the last step posted"},
+        {"select 6 1 0", "sub-menu 6 has no list 1; the menu has no lists"},
+    };
+    GameFolder folder;
+    std::ostringstream out;
+    auto session = OpenSession(folder, PORTICO_PLUGIN, &out);
+    ASSERT_EQ(session->RunStep("load Main", "t:0"), kExitOk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        out.str("");
+        EXPECT_EQ(session->RunStep(c.step, "t:1"), kExitBadInput);
+        EXPECT_NE(out.str().find(c.message), std::string::npos) << out.str();
+    }
+    out.str("");
+    session->LeaveScreen();
+    EXPECT_EQ(session->RunStep("press 2", "t:2"), kExitBadInput);
+    EXPECT_NE(out.str().find("t:2: press needs a screen and none is loaded; start with: load "
+                             "[SCREEN] (screens: Main, SingleMission)"),
+              std::string::npos)
+        << out.str();
+}
+
+// The journal level changes what is printed, never what is checked: breaches and failed
+// expectations are printed, counted and decide the exit status at every level.
+TEST(SessionJournalTest, EveryLevelChecksTheSameAndShowsWhatStandsOut) {
+    struct Case {
+        const char* name;
+        JournalLevel level;
+        bool color;
+        bool calls;   // every call printed
+        bool summary; // one counting line a step
+    } cases[] = {
+        {"none", JournalLevel::kNone, false, false, false},
+        {"summary", JournalLevel::kSummary, false, false, true},
+        {"full", JournalLevel::kFull, false, true, false},
+        {"summary in colour", JournalLevel::kSummary, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        std::ostringstream out;
+        SessionOptions options;
+        options.gameDir = folder.Root();
+        options.pluginFiles = {{"portico", FAULTY_SKIP_RELEASE_PLUGIN}, {"sortie", SORTIE_PLUGIN}};
+        options.out = &out;
+        options.viewEachStep = false;
+        options.journal = c.level;
+        options.color = c.color;
+        Session session(options);
+        std::string error;
+        ASSERT_EQ(session.Open(&error), 1) << error;
+        std::istringstream script("load Main\nexpect screen Nowhere\nleave\n");
+        EXPECT_EQ(session.RunStream(script, "t.tour", false), kExitBreach);
+        EXPECT_EQ(session.Finish(), kExitBreach);
+        EXPECT_EQ(session.FailedExpectations(), 1);
+        EXPECT_EQ(session.Log().Breaches().size(), 1u);
+        const std::string text = out.str();
+        const std::string red = c.color ? "\x1b[1;31m" : "";
+        EXPECT_NE(text.find(red + "  | EXPECT FAILED t.tour:2: the screen is Main"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(red + "  | BREACH faulty_skip_release did not release MMG"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(red + "== contract check: 1 breach(es)"), std::string::npos) << text;
+        EXPECT_EQ(text.find("AcquireService(MMG)") != std::string::npos, c.calls) << text;
+        EXPECT_EQ(text.find("call(s): ") != std::string::npos, c.summary) << text;
+        EXPECT_EQ(text.find("\x1b[") != std::string::npos, c.color) << text;
+        EXPECT_NE(
+            session.RenderView().find(red + "   !! so far: 1 breach(es), 1 failed expectation(s)"),
+            std::string::npos)
+            << session.RenderView();
+        if (c.summary) {
+            // The leave step's line names its breach.
+            EXPECT_NE(text.find("; 1 BREACH(ES)"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(SessionDriverTest, StepsReportBadInputAndFailedExpectations) {
     GameFolder folder;
     std::ostringstream out;
@@ -97,16 +245,50 @@ TEST(SessionDriverTest, StepsReportBadInputAndFailedExpectations) {
     EXPECT_EQ(session->Finish(), kExitBadInput);
 }
 
-TEST(SessionDriverTest, ViewShowsButtonsLabelsAndMissionControl) {
+TEST(SessionDriverTest, ViewShowsButtonsLabelsTheLibraryAndMissionControl) {
     GameFolder folder;
     auto session = OpenSession(folder, PORTICO_PLUGIN);
     ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
     const std::string view = session->RenderView();
-    for (const char* part :
-         {"== Main (portico", "\"Main Menu\"", "[2 Instant Action]",
-          "label \"v07.05.05\" at 637,478\n", "mission control: \"MC_INSTANT_ACTION\""}) {
+    const std::string library =
+        std::filesystem::absolute(PORTICO_PLUGIN).lexically_normal().string();
+    for (const std::string& part :
+         {std::string("== Main  \"Main Menu\"\n"), "   library " + library + "\n",
+          std::string("[2 Instant Action]"), std::string("label \"v07.05.05\" at 637,478\n"),
+          std::string("mission control: \"MC_INSTANT_ACTION\"")}) {
         SCOPED_TRACE(part);
         EXPECT_NE(view.find(part), std::string::npos) << view;
+    }
+    EXPECT_EQ(view.find("\x1b["), std::string::npos) << "colour without a terminal";
+    EXPECT_EQ(session->Finish(), kExitOk);
+}
+
+// The single-mission screen has a start control and sub-menus on two pages: the page on screen
+// is shown row by row, the other sub-menu in one line.
+TEST(SessionDriverTest, ViewShowsThePageOnScreenInFullAndHiddenSubMenusInOneLine) {
+    GameFolder folder;
+    auto session = OpenSession(folder, PORTICO_PLUGIN);
+    ASSERT_EQ(session->RunStep("load SingleMission", "test"), kExitOk);
+    const std::string view = session->RenderView();
+    const int32_t page = session->Menu()->currentPage;
+    HostPage* shown = session->Menu()->SubMenuShowingPage(page);
+    ASSERT_NE(shown, nullptr) << view;
+    EXPECT_NE(view.find(Format("   page %d is on screen\n   sub-menu %d \"", page, shown->id)),
+              std::string::npos)
+        << view;
+    EXPECT_NE(view.find("[5 Fly: start control, "), std::string::npos) << view;
+    for (const auto& sub : session->Menu()->pages) {
+        if (sub.get() == shown) {
+            continue;
+        }
+        SCOPED_TRACE(sub->caption);
+        const std::string line = Format("   hidden sub-menu %d \"%s\" (page %d): ", sub->id,
+                                        sub->caption.c_str(), sub->pageIndex);
+        const size_t at = view.find(line);
+        ASSERT_NE(at, std::string::npos) << view;
+        // One line: the next line is no row of its lists.
+        const size_t next = view.find('\n', at) + 1;
+        EXPECT_NE(view.compare(next, 6, "      "), 0) << view;
     }
     EXPECT_EQ(session->Finish(), kExitOk);
 }
@@ -119,7 +301,8 @@ TEST(SessionDriverTest, PromptReadsStepsUntilQuitAndKeepsGoingAfterMistakes) {
     EXPECT_EQ(session->RunStream(typed, "prompt", true), kExitOk);
     const std::string text = out.str();
     EXPECT_EQ(text.rfind("> ", 0), 0u);
-    EXPECT_NE(text.find("steps:\n  load [SCREEN]"), std::string::npos);
+    EXPECT_NE(text.find("\n  load [SCREEN] "), std::string::npos);
+    EXPECT_EQ(text.find("-- load Main"), std::string::npos) << "typed steps are not echoed";
     EXPECT_NE(text.find("prompt:2: unknown step \"fly\""), std::string::npos);
     EXPECT_EQ(session->CurrentScreen(), "Main"); // "leave" came after quit
     EXPECT_EQ(session->Finish(), kExitOk);       // a typing mistake at the prompt is no failure

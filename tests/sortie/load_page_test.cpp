@@ -33,8 +33,8 @@ protected:
         fake::FakeMissions::Saved saved{};
         std::memset(&saved.header, 0, sizeof saved.header);
         saved.header.missionType = type;
-        std::strncpy(saved.header.aircraftName, aircraftName, sizeof saved.header.aircraftName);
-        std::strncpy(saved.header.mapName, mapName, sizeof saved.header.mapName);
+        std::strncpy(saved.header.aircraftName, aircraftName, sizeof saved.header.aircraftName - 1);
+        std::strncpy(saved.header.mapName, mapName, sizeof saved.header.mapName - 1);
         saved.header.date = {year, 1, 1};
         saved.details = details;
         shell.missions.saved[name] = saved;

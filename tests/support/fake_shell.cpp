@@ -156,9 +156,10 @@ void FakeMemory::Free(void* block) {
                                                      : "MEM.Free of a block MEM never gave out");
         return;
     }
-    std::free(block);
+    // Remember the address before the block goes back to the heap: a freed pointer is not used.
     blocks_.erase(it);
     freed_.insert(block);
+    std::free(block);
 }
 
 void FakeMemory::ReleaseTag(const char* tag) {

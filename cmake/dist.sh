@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# make dist: builds the packages people install, from this checkout, into dist/:
+#   menu-plugins-<version>-win32.zip         portico.dll, sortie.dll, menuhost.exe (i686), the
+#                                            sample game, the bundled tour, README.txt, SHA256SUMS
+#   menu-plugins-<version>-linux-x86_64.tar.gz  the shared objects, menuhost, the sample game, the tour
+# The archives are reproducible: the same commit gives the same bytes in any folder (fixed times
+# and owners, sorted entries, no build paths or link times in the binaries).
+#   cmake/dist.sh [OUT_DIR]        (default: dist)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+out=${1:-dist}
+case $out in /*) ;; *) out=$here/$out ;; esac
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+version=$(sed -n 's/^project(menuplugins VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "dist: no project version in CMakeLists.txt" >&2; exit 1; }
+# Every file in the archives carries the time of the commit (or 2000-01-01 outside a git checkout).
+epoch=$(git -C "$here" log -1 --format=%ct 2>/dev/null || echo 946684800)
+export SOURCE_DATE_EPOCH=$epoch
+
+# build PRESET TARGET...: configure and build one shipping tree, its logs shown only on failure.
+build() {
+  local preset=$1 log
+  shift
+  log=$(mktemp)
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs" --target "$@"; } \
+    > "$log" 2>&1; then
+    cat "$log"; rm -f "$log"; exit 1
+  fi
+  rm -f "$log"
+}
+echo "== dist: building the i686 Windows deliverables (win32 thread model, stripped)"
+build windows-i686-ship portico sortie menuhost
+cmake/check-exports.sh build/windows-i686-ship portico sortie
+echo "== dist: building the Linux x86_64 release"
+build linux-ship portico sortie menuhost
+
+rm -rf "$out"
+mkdir -p "$out"
+stage=$(mktemp -d "${TMPDIR:-/tmp}/menu-dist.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+
+# stage_common DIR: the game folder, the tour and the README every package has.
+stage_common() {
+  cp -R sample-game "$1/sample-game"
+  mkdir -p "$1/tours"
+  cp host/tours/main.tour "$1/tours/main.tour"
+}
+
+# normalise DIR: the same modes and times whatever the checkout's umask and clock.
+normalise() {
+  find "$1" -type d -exec chmod 755 {} +
+  find "$1" -type f -exec chmod 644 {} +
+  find "$1" -type f \( -name '*.exe' -o -name menuhost -o -name '*.so' -o -name '*.dll' \) -exec chmod 755 {} +
+  find "$1" -exec touch -h -d "@$epoch" {} +
+}
+
+# sums DIR: SHA256SUMS of every file in DIR, sorted by name.
+sums() {
+  (cd "$1" && find . -type f ! -name SHA256SUMS | LC_ALL=C sort | sed 's|^\./||' |
+    xargs -d '\n' sha256sum > SHA256SUMS)
+}
+
+win=menu-plugins-$version-win32
+mkdir -p "$stage/$win"
+cp build/windows-i686-ship/portico/portico.dll build/windows-i686-ship/sortie/sortie.dll \
+  build/windows-i686-ship/host/menuhost.exe "$stage/$win/"
+stage_common "$stage/$win"
+sed "s/@VERSION@/$version/g" package/README-windows.txt | sed 's/$/\r/' > "$stage/$win/README.txt"
+sums "$stage/$win"
+normalise "$stage/$win"
+(cd "$stage" && find "$win" | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out/$win.zip")
+
+lin=menu-plugins-$version-linux-x86_64
+mkdir -p "$stage/$lin"
+cp build/linux-ship/portico/portico.so build/linux-ship/sortie/sortie.so build/linux-ship/host/menuhost \
+  "$stage/$lin/"
+stage_common "$stage/$lin"
+sed "s/@VERSION@/$version/g" package/README-linux.txt > "$stage/$lin/README.txt"
+sums "$stage/$lin"
+normalise "$stage/$lin"
+(cd "$stage" && tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
+  --format=gnu -cf - "$lin" | gzip -n -9 > "$out/$lin.tar.gz")
+
+echo "== dist: made in ${out#$here/}/"
+(cd "$out" && sha256sum "$win.zip" "$lin.tar.gz")
