@@ -54,6 +54,19 @@ bool OnBoundary(const char* text, size_t length) {
     return at == length;
 }
 
+// Where the last character of `text` starts, walking by characters of the code page.
+size_t LastCharacter(const std::string& text) {
+    size_t last = 0;
+    for (size_t at = 0; at < text.size();) {
+        last = at;
+        at +=
+            platform::IsLeadByte(static_cast<unsigned char>(text[at])) != 0 && at + 1 < text.size()
+                ? 2
+                : 1;
+    }
+    return last;
+}
+
 bool Terminated(const char* buffer, size_t size) {
     return size == 0 || std::memchr(buffer, 0, size) != nullptr;
 }
@@ -152,7 +165,9 @@ int FuzzTextPath(const uint8_t* data, size_t size) {
         std::string text = b;
         const std::string trimmed(TrimText(text.data()));
         FUZZ_CHECK(b.find(trimmed) != std::string::npos);
-        FUZZ_CHECK(trimmed.empty() || (!IsSpace(trimmed.front()) && !IsSpace(trimmed.back())));
+        // White space is trimmed by characters: a trail byte that has a space's value stays.
+        FUZZ_CHECK(trimmed.empty() ||
+                   (!IsSpace(trimmed.front()) && !IsSpace(trimmed[LastCharacter(trimmed)])));
         FUZZ_CHECK(TextEquals(a.c_str(), b.c_str(), 0) == TextEquals(b.c_str(), a.c_str(), 0));
         FUZZ_CHECK(TextEquals(a.c_str(), a.c_str(), 1) == (a.empty() ? 0 : 1));
     }
