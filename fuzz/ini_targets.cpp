@@ -20,26 +20,6 @@ bool IsTrimmed(const std::string& text) {
                             std::string(space).find(text.back()) == std::string::npos);
 }
 
-// Sections and keys of two parsed files, names and texts, in order.
-bool SameContent(const IniFile& a, const IniFile& b) {
-    if (a.sections.size() != b.sections.size()) {
-        return false;
-    }
-    for (size_t s = 0; s < a.sections.size(); ++s) {
-        const IniSection& x = a.sections[s];
-        const IniSection& y = b.sections[s];
-        if (x.name != y.name || x.entries.size() != y.entries.size()) {
-            return false;
-        }
-        for (size_t e = 0; e < x.entries.size(); ++e) {
-            if (x.entries[e].name != y.entries[e].name || x.entries[e].text != y.entries[e].text) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 size_t SectionCount(ConfigDocument& doc) {
     size_t count = 0;
     for (doc.sections.Rewind(); doc.sections.cursor != nullptr; doc.sections.Advance()) {
@@ -116,7 +96,7 @@ int FuzzIniRoundTrip(const uint8_t* data, size_t size) {
         const std::string saved = ReadBytes(path);
         IniFile reread;
         FUZZ_CHECK(ParseIniText(path.c_str(), saved.data(), saved.size(), &reread).ok == 1);
-        FUZZ_CHECK(SameContent(original, reread));
+        FUZZ_CHECK(SameIniContent(original, reread));
 
         // Saving what was read back gives the same bytes.
         ConfigDocument again;

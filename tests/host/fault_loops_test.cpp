@@ -222,25 +222,6 @@ std::string Generation(const std::string& section, int generation) {
     return text;
 }
 
-bool SameContent(const IniFile& a, const IniFile& b) {
-    if (a.sections.size() != b.sections.size()) {
-        return false;
-    }
-    for (size_t s = 0; s < a.sections.size(); ++s) {
-        const std::vector<IniEntry>& x = a.sections[s].entries;
-        const std::vector<IniEntry>& y = b.sections[s].entries;
-        if (a.sections[s].name != b.sections[s].name || x.size() != y.size()) {
-            return false;
-        }
-        for (size_t e = 0; e < x.size(); ++e) {
-            if (x[e].name != y[e].name || x[e].text != y[e].text) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 struct SavingChild {
     ConfigDocument* documents[4]; // options and roster, generation 1 then 2
 };
@@ -302,8 +283,9 @@ TEST(CrashMidSave, KilledSaverLeavesEveryDocumentOldOrNew) {
             IniFile now;
             const IniResult read = ParseIniFile(folder.Path(files[f].first).string().c_str(), &now);
             ASSERT_EQ(read.ok, 1) << read.message;
-            const auto whole = std::find_if(accepted[f].begin(), accepted[f].end(),
-                                            [&](const IniFile& a) { return SameContent(a, now); });
+            const auto whole =
+                std::find_if(accepted[f].begin(), accepted[f].end(),
+                             [&](const IniFile& a) { return SameIniContent(a, now); });
             EXPECT_TRUE(whole != accepted[f].end()) << files[f].first << " is torn";
             changed = changed || whole != accepted[f].begin();
         }
