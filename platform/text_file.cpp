@@ -10,16 +10,24 @@
 
 namespace platform {
 
+namespace {
+
+using FaultHook = int (*)(const char* operation, const char* path);
+// Looked up on the first file operation. A plain flag, not a guarded local static: the guard
+// would pull a threads runtime into the DLLs, and every save runs on the caller's one thread.
+FaultHook g_faultHook = nullptr;
+bool g_faultHookLooked = false;
+
+} // namespace
+
 int FileOperationFails(const char* operation, const char* path) {
-    using Hook = int (*)(const char* operation, const char* path);
-    static const Hook hook = [] {
-        Hook found = nullptr;
+    if (!g_faultHookLooked) {
+        g_faultHookLooked = true;
         void* symbol = ProgramSymbol("MenuHostFileFault");
-        static_assert(sizeof found == sizeof symbol);
-        std::memcpy(&found, &symbol, sizeof found);
-        return found;
-    }();
-    return hook != nullptr && hook(operation, path) != 0 ? 1 : 0;
+        static_assert(sizeof g_faultHook == sizeof symbol);
+        std::memcpy(&g_faultHook, &symbol, sizeof g_faultHook);
+    }
+    return g_faultHook != nullptr && g_faultHook(operation, path) != 0 ? 1 : 0;
 }
 
 struct TextFile {
