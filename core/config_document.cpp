@@ -13,6 +13,8 @@
 namespace {
 
 constexpr size_t kNameSize = 260;
+// A link's target may lie on a longer path than the 260 bytes of fileName.
+constexpr size_t kFinalPathSize = 1024;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -352,6 +354,27 @@ int ConfigDocument::HasKey(const char* section, const char* key) {
     return Find(section, key) != nullptr ? 1 : 0;
 }
 
+int ConfigDocument::RemoveSection(const char* section) {
+    if (sections.FindName(section) == 0) {
+        return 0;
+    }
+    auto* found = reinterpret_cast<ConfigSection*>(sections.CurrentValue());
+    sections.RemoveCursor();
+    delete found;
+    return 1;
+}
+
+int ConfigDocument::RemoveKey(const char* section, const char* key) {
+    ConfigValue* value = Find(section, key);
+    if (value == nullptr) {
+        return 0;
+    }
+    // Find left the section's cursor on the value.
+    reinterpret_cast<ConfigSection*>(sections.CurrentValue())->values.RemoveCursor();
+    delete value;
+    return 1;
+}
+
 namespace {
 
 // 1 when `format` holds exactly one integer conversion (flags, width and precision allowed)
@@ -470,13 +493,23 @@ int ConfigDocument::Save(const char* newFileName) {
     if (IsEmptyText(fileName) != 0) {
         return 0;
     }
+    // A file name that is a symbolic link is written through: the link stays and its target
+    // gets the new text (replacing the link would leave the target with the old one).
+    char target[kFinalPathSize];
+    if (platform::FinalPath(fileName, target, sizeof target) == 0) {
+        Trace("Unable to find the file %s names!", fileName);
+        return 0;
+    }
     // The document goes to a file beside the target first; only a completely written copy
     // replaces the old file, so a failed save never leaves a cut-off document behind.
-    char temporary[kNameSize + 8];
-    const int length = std::snprintf(temporary, sizeof temporary, "%s.tmp", fileName);
+    char temporary[kFinalPathSize + 8];
+    const int length = std::snprintf(temporary, sizeof temporary, "%s.tmp", target);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof temporary) {
         return 0;
     }
+    // One left by a save that was killed goes first: it may be read-only, or a link that would
+    // carry the text somewhere else.
+    platform::RemoveFile(temporary);
     platform::TextFile* file = platform::TextFileCreate(temporary);
     if (file == nullptr) {
         Trace("Unable to create %s!", temporary);
@@ -503,7 +536,7 @@ int ConfigDocument::Save(const char* newFileName) {
     if (platform::TextFileClose(file) == 0) {
         ok = 0;
     }
-    if (ok == 0 || platform::ReplaceFile(temporary, fileName) == 0) {
+    if (ok == 0 || platform::ReplaceFile(temporary, target) == 0) {
         Trace("Unable to write %s!", fileName);
         platform::RemoveFile(temporary);
         return 0;

@@ -88,10 +88,17 @@ struct ConfigDocument {
     // Sections named by `nameFormat` (one integer conversion, e.g. "Pilot%03d") for 1, 2, ...
     // up to the first missing one. 0 for a format with any other conversion.
     int CountNumberedSections(const char* nameFormat);
+    // Undo of additions the caller has just made: the section with all its values, or one key
+    // of a section, released. 1 when it was there. Nothing is allocated, so these never fail;
+    // the names and texts stay in the pool, which never gives bytes back.
+    int RemoveSection(const char* section);
+    int RemoveKey(const char* section, const char* key);
     // Writes the whole document as INI text (CRLF line ends) to fileName, or first to the new
     // name (resolved with default extension "INI"). 1 only when every byte reached the disk; the
-    // old file is replaced only by a completely written one. The text is written to fileName
-    // with ".tmp" added, beside the target, and that file is removed when anything fails.
+    // old file is replaced only by a completely written one. The text is written to the target
+    // with ".tmp" added, beside it, and that file is removed when anything fails; one left over
+    // by a killed save is removed first. A fileName that is a symbolic link is written through
+    // to the link's target (the link stays); on POSIX the folder is synced after the rename.
     // Line breaks inside names and texts are written as spaces, so no text can add lines.
     int Save(const char* newFileName);
 

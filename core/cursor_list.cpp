@@ -151,6 +151,24 @@ int CursorList::FindName(const char* name) {
     });
 }
 
+int CursorList::RemoveCursor() {
+    CursorListNode* node = cursor;
+    if (node == nullptr) {
+        return 0;
+    }
+    (node->prev != nullptr ? node->prev->next : head) = node->next;
+    (node->next != nullptr ? node->next->prev : tail) = node->prev;
+    if (node->next != nullptr) {
+        cursor = node->next; // the index stays: the next node takes the removed one's place
+    } else {
+        cursor = tail;
+        cursorIndex = tail != nullptr ? cursorIndex - 1 : -1;
+    }
+    delete node;
+    --count;
+    return 1;
+}
+
 void CursorList::Clear() {
     while (head != nullptr) {
         CursorListNode* node = head;

@@ -34,6 +34,9 @@ struct CursorList {
     int FindValue(intptr_t key);
     // Values are records whose first field is a pointer to their name; none values are skipped.
     int FindName(const char* name);
+    // Unlinks and releases the cursor's node (never its value); the cursor moves on to the next
+    // node, or to the new tail when it was the tail. 0 when there is no cursor.
+    int RemoveCursor();
     void Clear();
     void Rewind();
     void Advance();

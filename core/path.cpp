@@ -150,7 +150,10 @@ void AppendPathComponent(char* buffer, size_t size, const char* component) {
     if (buffer == nullptr || size == 0) {
         return;
     }
-    const bool separator = buffer[0] != 0 && !EndsInBackslash(buffer);
+    // The backslash test walks the text, so it runs only once the text is known to end within
+    // the buffer; a full or unterminated buffer is only ended at its size by Join.
+    const bool ends = strnlen(buffer, size) < size - 1;
+    const bool separator = ends && buffer[0] != 0 && !EndsInBackslash(buffer);
     Join(buffer, size, "\\", separator, component);
 }
 

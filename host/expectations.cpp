@@ -1,5 +1,6 @@
 // Expectations, as one table: checks a script makes of the screen, the posted results and the
 // files on disk. Help, usage errors and suggestions for a mistyped check come from the table.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 
 #include "host/session.h"
 #include "host/words.h"
+#include "platform/platform.h"
 
 namespace host {
 
@@ -15,14 +17,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A regular file's bytes; a FIFO or device is never opened (ok false).
 std::string ReadAll(const fs::path& path, bool* ok) {
-    std::ifstream in(path, std::ios::binary);
-    *ok = static_cast<bool>(in);
-    std::ostringstream data;
-    if (*ok) {
-        data << in.rdbuf();
+    std::FILE* in = platform::OpenRegularFile(path.string().c_str(), nullptr);
+    *ok = in != nullptr;
+    std::string data;
+    if (in != nullptr) {
+        char chunk[16384];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+            data.append(chunk, got);
+        }
+        *ok = std::ferror(in) == 0;
+        std::fclose(in);
     }
-    return data.str();
+    return data;
 }
 
 using Args = std::vector<std::string>;

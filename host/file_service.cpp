@@ -5,6 +5,8 @@
 #include <map>
 #include <system_error>
 
+#include "platform/platform.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -12,15 +14,17 @@ namespace fs = std::filesystem;
 std::vector<std::string> SplitPluginPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
+    bool trail = false; // the byte is the second of a double-byte character, never a separator
     for (char c : path) {
-        if (c == '\\' || c == '/') {
+        if (!trail && (c == '\\' || c == '/')) {
             if (!part.empty()) {
                 parts.push_back(part);
             }
             part.clear();
-        } else {
-            part += c;
+            continue;
         }
+        part += c;
+        trail = !trail && platform::IsLeadByte(static_cast<unsigned char>(c)) != 0;
     }
     if (!part.empty()) {
         parts.push_back(part);
@@ -196,13 +200,23 @@ void HostFiles::FileClose(int32_t handle) {
 
 int32_t HostFiles::FileOpen(const char* path) {
     const fs::path file = Resolve(path);
-    std::error_code ec;
+    int status = platform::kOpenNotFound;
     std::FILE* f = nullptr;
-    if (!file.empty() && fs::is_regular_file(file, ec) && !FailsNow("open", Bounded(path))) {
-        f = std::fopen(file.string().c_str(), "rb");
+    if (!file.empty() && FailsNow("open", Bounded(path))) {
+        status = platform::kOpenFailed;
+    } else if (!file.empty()) {
+        f = platform::OpenRegularFile(file.string().c_str(), &status);
     }
     if (f == nullptr) {
-        journal_->Record("FMG FileOpen(" + Quote(path) + ") -> -1 (no such file)");
+        if (status == platform::kOpenNotRegular) {
+            journal_->Warn(file.string() + " is not a regular file (a folder, FIFO or device); "
+                                           "menuhost opens regular files only and skipped it");
+        }
+        journal_->Record("FMG FileOpen(" + Quote(path) + ") -> -1 (" +
+                         (status == platform::kOpenNotRegular ? "not a regular file"
+                          : status == platform::kOpenNotFound ? "no such file"
+                                                              : "cannot be opened") +
+                         ")");
         return -1;
     }
     const int32_t handle = nextHandle_++;

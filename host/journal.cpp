@@ -20,6 +20,14 @@ void Journal::Error(const std::string& what) {
     lines_.push_back("ERROR " + what);
 }
 
+void Journal::Warn(const std::string& what) {
+    // A damaged file is met again on every visit of its page; it is listed once.
+    if (warned_.insert(what).second) {
+        warnings_.push_back(what);
+        lines_.push_back("WARNING " + what);
+    }
+}
+
 void Journal::Note(const std::string& line) {
     lines_.push_back("shell: " + line);
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace host {
@@ -25,7 +26,14 @@ public:
     // be written): a journal line "ERROR ..." and an entry in Errors(); also a non-zero exit.
     void Error(const std::string& what);
 
+    // Something in the game folder the shell could not use and went on without (a saved
+    // mission, a catalogue entry, a string table, a FIFO where a file belongs): a journal line
+    // "WARNING ..." and, once per distinct text, an entry in Warnings(), which the view lists.
+    // The text names the file and line and what to do. Warnings do not change the exit status.
+    void Warn(const std::string& what);
+
     const std::vector<std::string>& Lines() const { return lines_; }
+    const std::vector<std::string>& Warnings() const { return warnings_; }
     const std::vector<std::string>& Breaches() const { return breaches_; }
     const std::vector<std::string>& Errors() const { return errors_; }
     // Lines recorded since the last call (the driver prints them after each step).
@@ -35,6 +43,8 @@ private:
     std::vector<std::string> lines_;
     std::vector<std::string> breaches_;
     std::vector<std::string> errors_;
+    std::vector<std::string> warnings_;
+    std::unordered_set<std::string> warned_;
     size_t shown_ = 0;
 };
 

@@ -43,6 +43,8 @@ const char* kUsage =
     "                  breaches and failed expectations are printed at every level\n"
     "  --color auto|always|never\n"
     "                  colour the view (default auto: on a terminal, unless NO_COLOR is set)\n"
+    "  --codepage N    run in code page N: 0 (the single-byte default), 932, 936, 949 or\n"
+    "                  950; set before any plug-in loads (default: menuhost.ini's [System])\n"
     "  --quiet         show the screen only at \"show\" steps\n"
     "  --version       the version of menuhost\n"
     "  --help          this text and the list of steps\n"
@@ -79,7 +81,7 @@ struct Command {
 // Parses the arguments; -1 to go on, else the exit status.
 int Parse(int argc, char** argv, Command* c) {
     const char* valued[] = {"--data",   "--copy-of", "--scratch", "--plugins",
-                            "--plugin", "--journal", "--color"};
+                            "--plugin", "--journal", "--color",   "--codepage"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -143,6 +145,14 @@ int Parse(int argc, char** argv, Command* c) {
                 return Refuse("--color takes auto, always or never, not \"" + value + "\"");
             }
             c->color = value;
+        } else if (arg == "--codepage") {
+            char* end = nullptr;
+            const long codePage = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || codePage < 0 || codePage > 65535) {
+                return Refuse("--codepage takes a number: 0, 932, 936, 949 or 950, not \"" + value +
+                              "\"");
+            }
+            c->options.codePage = static_cast<int>(codePage);
         } else if (arg == "--quiet") {
             c->options.viewEachStep = false;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -224,7 +234,11 @@ int main(int argc, char** argv) {
             return Refuse("the system has no temp folder (" + ec.message() +
                           "); give one with --scratch DIR");
         }
-        scratchCopy = host::MakeScratchCopy(from, fs::absolute(parent, ec), &error);
+        std::vector<std::string> skipped;
+        scratchCopy = host::MakeScratchCopy(from, fs::absolute(parent, ec), &error, &skipped);
+        for (const std::string& s : skipped) {
+            std::cout << "menuhost: skipped " << s << "\n";
+        }
         if (scratchCopy.empty()) {
             return Refuse(error);
         }

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/session.h"
 
@@ -9,7 +10,37 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-fs::path MakeScratchCopy(const fs::path& from, const fs::path& parent, std::string* error) {
+namespace {
+
+// Copies the folder `from` into the new folder `to`, entry by entry: folders and regular files
+// (links followed); anything else (a FIFO, a device, a socket) is never opened, only named in
+// `skipped`. False with `ec` set when a copy fails.
+bool CopyGameFolder(const fs::path& from, const fs::path& to, std::vector<std::string>* skipped,
+                    std::error_code& ec) {
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / fs::relative(it->path(), from, ec);
+        if (ec) {
+            return false;
+        }
+        if (it->is_directory(ec)) {
+            fs::create_directory(target, ec);
+        } else if (it->is_regular_file(ec)) {
+            fs::copy_file(it->path(), target, ec);
+        } else if (skipped != nullptr) {
+            skipped->push_back(it->path().string() +
+                               ": not a regular file (a FIFO, device or socket); not copied");
+        }
+        if (ec) {
+            return false;
+        }
+    }
+    return !ec;
+}
+
+} // namespace
+
+fs::path MakeScratchCopy(const fs::path& from, const fs::path& parent, std::string* error,
+                         std::vector<std::string>* skipped) {
     std::error_code ec;
     if (!fs::is_directory(from, ec)) {
         *error = "the game folder " + from.string() +
@@ -26,14 +57,7 @@ fs::path MakeScratchCopy(const fs::path& from, const fs::path& parent, std::stri
             parent / Format("menuhost-%lld-%d", static_cast<long long>(stamp), attempt);
         if (fs::create_directory(target, ec)) {
             // Entry by entry: copying a folder onto an existing one is refused on Windows.
-            for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-                fs::copy(it->path(), target / it->path().filename(), fs::copy_options::recursive,
-                         ec);
-                if (ec) {
-                    break;
-                }
-            }
-            if (ec) {
+            if (!CopyGameFolder(from, target, skipped, ec)) {
                 *error = "could not copy " + from.string() + " to " + target.string() + ": " +
                          ec.message();
                 fs::remove_all(target, ec); // no half-made copy is left behind

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "core/text.h"
+#include "platform/platform.h"
 
 namespace host {
 
@@ -260,8 +262,10 @@ bool ParseStringTable(const std::string& path, const std::string& data, HostText
         }
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            out->error = Format("%s:%d: a string table line is KEY=Text; this line has no \"=\"",
-                                path.c_str(), number);
+            out->error =
+                Format("%s:%d: a string table line is KEY=Text; this line has no \"=\" (write "
+                       "KEY=Text, or start a comment with \";\")",
+                       path.c_str(), number);
             return false;
         }
         std::string key = line.substr(first, eq - first);
@@ -269,18 +273,21 @@ bool ParseStringTable(const std::string& path, const std::string& data, HostText
             key.pop_back();
         }
         if (key.empty()) {
-            out->error = Format("%s:%d: the key before \"=\" is empty", path.c_str(), number);
+            out->error =
+                Format("%s:%d: the key before \"=\" is empty; name the text", path.c_str(), number);
             return false;
         }
         for (char c : line) {
             if (c == '\0') {
-                out->error = Format("%s:%d: the line holds a NUL byte", path.c_str(), number);
+                out->error =
+                    Format("%s:%d: the line holds a NUL byte; remove it", path.c_str(), number);
                 return false;
             }
         }
         const std::string folded = Fold(key);
         if (out->byKey.count(folded) != 0) {
-            out->error = Format("%s:%d: key %s appears twice (keys ignore letter case)",
+            out->error = Format("%s:%d: key %s appears twice (keys ignore letter case); remove or "
+                                "rename one",
                                 path.c_str(), number, key.c_str());
             return false;
         }
@@ -300,19 +307,29 @@ const HostText::Table& HostText::Get(const std::string& file) {
     Table& table = tables_[folded];
     const std::filesystem::path path = FindIgnoringCase(directory_, SplitPluginPath(file));
     const std::string shown = "text/" + file;
-    std::ifstream in;
-    if (!path.empty()) {
-        in.open(path, std::ios::binary);
-    }
-    if (path.empty() || !in.is_open()) {
-        table.error = shown + ": string table not found; add it to the game folder's text folder";
+    int status = platform::kOpenNotFound;
+    std::FILE* in =
+        path.empty() ? nullptr : platform::OpenRegularFile(path.string().c_str(), &status);
+    if (in == nullptr) {
+        table.error = status == platform::kOpenNotRegular
+                          ? shown + ": not a regular file (a folder, FIFO or device); menuhost "
+                                    "skips it: put the string table file in its place"
+                          : shown + ": string table not found; add it to the game folder's text "
+                                    "folder";
     } else {
-        std::ostringstream data;
-        data << in.rdbuf();
-        ParseStringTable(shown, data.str(), &table);
+        std::string data;
+        char chunk[16384];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+            data.append(chunk, got);
+        }
+        std::fclose(in);
+        ParseStringTable(shown, data, &table);
     }
     if (!table.ok) {
-        journal_->Error(table.error);
+        // The screen goes on with empty texts from this table; the person is told which file
+        // and line to mend.
+        journal_->Warn(table.error);
     }
     return table;
 }
@@ -540,6 +557,9 @@ void JournaledMissions::ReadMissionHeader(const char* name, MissionHeader* heade
         inner_->SetClientMemory(memory, memory->LastClientTag().c_str());
     }
     inner_->ReadMissionHeader(name, header);
+    if (!inner_->LastError().empty()) {
+        journal_->Warn(inner_->LastError() + " (this saved mission is left out of the list)");
+    }
     journal_->Record(Format(
         "MSN ReadMissionHeader(%s) -> type %d, %s, %s, year %d%s", Quote(name).c_str(),
         header->missionType, Quote(header->aircraftName).c_str(), Quote(header->mapName).c_str(),

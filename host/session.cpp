@@ -88,6 +88,20 @@ int Session::Open(std::string* error) {
     if (ReadSettings(error) == 0) {
         return 0;
     }
+    // The code page is the process's: it is set before the catalogues are read and before any
+    // plug-in loads, so that both read names in it.
+    const int codePage = options_.codePage >= 0 ? options_.codePage : codePage_;
+    if (codePage >= 0) {
+        const int before = platform::ActiveCodePage();
+        if (platform::SetCodePage(codePage) == 0) {
+            *error = Format("code page %d cannot be made active; menuhost runs the plug-ins in 0 "
+                            "(the single-byte default), 932, 936, 949 or 950",
+                            codePage);
+            return 0;
+        }
+        codePageBefore_ = before;
+        journal_.Note(Format("code page %d", codePage));
+    }
     text_ = std::make_unique<HostText>(&journal_, fs::path(Native(textFolder_)));
     shell_.Register("TXT", static_cast<TextService*>(text_.get()));
     manager_.pilotDirectory = Native(pilotFolder_);
@@ -99,6 +113,9 @@ int Session::Open(std::string* error) {
         return 0;
     }
     data_.Missions()->SetMissionDirectory(manager_.missionDirectory);
+    for (const std::string& skipped : data_.Skipped()) {
+        journal_.Warn(skipped);
+    }
 
     bool complete = false;
     if (LoadDocument(optionsFile_, 1, &optionsDoc_, &complete, error) == 0) {
@@ -109,8 +126,42 @@ int Session::Open(std::string* error) {
         ResolveScreens(error) == 0) {
         return 0;
     }
+    WarnWhenFoldersLeaveNoRoom();
     opened_ = true;
     return 1;
+}
+
+void Session::WarnWhenFoldersLeaveNoRoom() {
+    // The plug-ins join a folder, a backslash and a file name in 260 bytes; a path that does not
+    // fit is cut, and the file it names cannot be reached.
+    auto check = [&](const std::string& folder, const std::string& name, const char* what) {
+        if (folder.size() + 1 + name.size() >= sizeof rosterDoc_.fileName) {
+            journal_.Warn(Format("%s: the %s folder is %zu bytes long, which leaves no room in 260 "
+                                 "bytes for \"%s\"; the plug-ins cannot reach such files: move "
+                                 "the game folder to a shorter path",
+                                 folder.c_str(), what, folder.size(), name.c_str()));
+        }
+    };
+    std::string longest = "Pilot001.plt"; // the name of a first pilot
+    for (int n = 1; rosterDoc_.HasSection(Format("Pilot%03d", n).c_str()) != 0; ++n) {
+        const ConfigValue* v = rosterDoc_.Find(Format("Pilot%03d", n).c_str(), "Filename");
+        std::string name = v != nullptr ? Bounded(v->text, 259) : std::string();
+        name += fs::path(name).has_extension() ? "" : ".plt";
+        longest = name.size() > longest.size() ? name : longest;
+    }
+    check(manager_.pilotDirectory, longest, "pilot");
+    longest.clear();
+    std::error_code ec;
+    for (fs::directory_iterator it(manager_.missionDirectory, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > longest.size() && Lower(it->path().extension().string()) == ".msn") {
+            longest = name;
+        }
+    }
+    if (!longest.empty()) {
+        check(manager_.missionDirectory, longest, "mission");
+    }
 }
 
 int Session::ResolveScreens(std::string* error) {
@@ -412,13 +463,15 @@ int Session::WriteCurrentPilotFile() {
         auto put = [&](char* field, const char* key) {
             ConfigValue* v = optionsDoc_.Find("Pilot", key);
             const std::string text = v != nullptr ? Bounded(v->text, 259) : std::string();
-            std::snprintf(field, PilotRecord::kNameSize, "%s", text.c_str());
+            // Never half a double-byte character at the end of a field.
+            platform::MbCopy(field, text.c_str(), PilotRecord::kNameSize);
         };
         put(record.callsign, "Callsign");
         put(record.service, "Service");
         put(record.lastName, "LastName");
         put(record.firstName, "FirstName");
         const fs::path temp = target.string() + ".tmp";
+        fs::remove(temp, ec); // one left behind may be a link or a FIFO: never written through
         {
             std::ofstream out(temp, std::ios::binary);
             out.write(reinterpret_cast<const char*>(&record), sizeof record);
@@ -560,6 +613,10 @@ int Session::Finish() {
     DestroyIniDocument(&menuDoc_);
     DestroyIniDocument(&rosterDoc_);
     DestroyIniDocument(&optionsDoc_);
+    if (codePageBefore_ >= 0) {
+        platform::SetCodePage(codePageBefore_);
+        codePageBefore_ = -1;
+    }
     if (bound_) {
         UnbindShell(kHostTag);
         bound_ = false;

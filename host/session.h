@@ -3,6 +3,8 @@
 //
 // Game folder settings, menuhost.ini (every section optional except at least one screen):
 //   [Display]          Width=640  Height=480
+//   [System]           CodePage=0|932|936|949|950   the code page the game runs in (0: the
+//                      single-byte default), set before any plug-in loads; --codepage wins
 //   [Folders]          Options=options.ini  Roster=pilots\roster.ini  Pilots=pilots
 //                      Missions=missions  Text=text
 //   [Start]            Screen=<the screen "load" opens without a name; default the first>
@@ -64,6 +66,7 @@ struct SessionOptions {
     bool viewEachStep = true;
     JournalLevel journal = JournalLevel::kFull;
     bool color = false; // ANSI colours in the view and the journal
+    int codePage = -1;  // --codepage: the process's code page; -1: menuhost.ini's, else as it is
 };
 
 struct ScreenConfig {
@@ -142,6 +145,7 @@ private:
     int ResolveScreens(std::string* error);
     int LoadDocument(const std::string& relative, int addMissing, ConfigDocument* doc,
                      bool* complete, std::string* error);
+    void WarnWhenFoldersLeaveNoRoom();
     std::filesystem::path FindPlugin(const std::string& plugin, std::string* looked) const;
     void ShowJournal();
     void FollowResults(size_t firstNew);
@@ -190,6 +194,8 @@ private:
     int createdBefore_ = 0;
     int createdInStep_ = 0;
     int failedExpectations_ = 0;
+    int codePage_ = -1;       // from menuhost.ini; -1: not given
+    int codePageBefore_ = -1; // the process's code page before Open changed it
     bool badInput_ = false;
     bool finished_ = false;
     bool opened_ = false;
@@ -202,9 +208,11 @@ std::string ExpectationsHelp();
 
 // Copies `from` (a game folder) to a new folder "menuhost-..." under `parent` and returns it;
 // empty with a message when that fails (and nothing half-copied is left). The source is only
-// read.
+// read. Entries that are neither folders nor regular files are not copied (a FIFO is never
+// opened) and named in `skipped`.
 std::filesystem::path MakeScratchCopy(const std::filesystem::path& from,
-                                      const std::filesystem::path& parent, std::string* error);
+                                      const std::filesystem::path& parent, std::string* error,
+                                      std::vector<std::string>* skipped = nullptr);
 
 // Splits a step line into words; double quotes group words with spaces ("" is an empty word).
 std::vector<std::string> SplitStep(const std::string& line);

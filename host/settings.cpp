@@ -30,6 +30,17 @@ int Session::ReadSettings(std::string* error) {
                 }
                 (key == "width" ? display_.width : display_.height) = value;
             }
+        } else if (name == "system") {
+            for (const IniEntry& e : s.entries) {
+                int32_t value = 0;
+                if (Lower(e.name) != "codepage" || !ParseInt(e.text, &value) || value < 0) {
+                    *error = Format("%s:%d: [System] takes CodePage=0 (single-byte), 932, 936, "
+                                    "949 or 950",
+                                    path.c_str(), e.line);
+                    return 0;
+                }
+                codePage_ = value;
+            }
         } else if (name == "folders") {
             for (const IniEntry& e : s.entries) {
                 const std::string key = Lower(e.name);
@@ -94,7 +105,7 @@ int Session::ReadSettings(std::string* error) {
             screens_.push_back(screen);
         } else {
             *error = Format("%s:%d: unknown section [%s]; menuhost.ini has [Display], "
-                            "[Folders], [Start] and [Screen <name>] sections",
+                            "[System], [Folders], [Start] and [Screen <name>] sections",
                             path.c_str(), s.line, s.name.c_str());
             return 0;
         }

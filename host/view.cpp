@@ -59,17 +59,28 @@ std::string Session::RenderView() {
                            journal_.Breaches().size(), failedExpectations_),
                     Ink::kProblem) +
                   "\n";
+    // Everything the shell could not use in the game folder, in one place.
+    std::string warnings;
+    if (!journal_.Warnings().empty()) {
+        warnings = Paint(Format("   warnings: %zu thing(s) in the game folder could not be used",
+                                journal_.Warnings().size()),
+                         Ink::kProblem) +
+                   "\n";
+        for (const std::string& w : journal_.Warnings()) {
+            warnings += "     ! " + w + "\n";
+        }
+    }
     if (menu_ == nullptr) {
         v << Paint("== no screen loaded", Ink::kTitle)
           << " (load SCREEN; screens: " << ScreenNames() << ")\n"
-          << trouble;
+          << trouble << warnings;
         return v.str();
     }
     v << Paint("== " + screenName_ + (menu_->title.empty() ? "" : "  \"" + menu_->title + "\""),
                Ink::kTitle)
       << "\n";
     v << Paint("   library " + LibraryPath().string(), Ink::kMuted) << "\n";
-    v << trouble;
+    v << trouble << warnings;
     for (const auto& label : display_.labels) {
         v << "   label " << Quote(label->text.c_str(), 1024) << " at " << label->description.x
           << "," << label->description.y << (label->visible ? "" : " (hidden)") << "\n";

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -64,9 +65,27 @@ struct TextFile;
 TextFile* TextFileCreate(const char* path); // replaces any file; none when it cannot be opened
 int TextFileWrite(TextFile* file, const char* text, size_t length);
 int TextFileClose(TextFile* file); // 1 when everything written reached the file
-// Replaces `target` by `source` in one step (rename over an existing file). 1 on success.
+// Replaces `target` by `source` in one step (rename over an existing file). 1 on success. On
+// POSIX the folder is synced after the rename, so a power cut cannot take the new name back.
 int ReplaceFile(const char* source, const char* target);
 int RemoveFile(const char* path);
+// The file that writing `path` changes: `path` itself, or the final target when it is a symbolic
+// link (a chain of links followed to its end; a relative link is taken from the link's folder;
+// the target need not exist yet). 0 when it does not fit `size` or the links loop.
+int FinalPath(const char* path, char* out, size_t size);
+// Tests watch the folder syncs through this; none restores the silent default.
+using FolderSyncObserver = void (*)(const char* folder, void* context);
+void SetFolderSyncObserver(FolderSyncObserver observer, void* context);
+
+// ---- reading files -----------------------------------------------------------------------------
+// Opens `path` (either separator) for reading in binary mode only when it is a regular file. A
+// FIFO, a device or a folder is refused without ever blocking on it. `status`, when given, says
+// what happened.
+constexpr int kOpenDone = 0;
+constexpr int kOpenNotFound = 1;
+constexpr int kOpenNotRegular = 2;
+constexpr int kOpenFailed = 3;
+std::FILE* OpenRegularFile(const char* path, int* status);
 
 // ---- terminals ---------------------------------------------------------------------------------
 // 1 when the standard stream (0 input, 1 output, 2 error) is a terminal, not a file or a pipe.

@@ -3,6 +3,7 @@
 // lead-byte ranges. Paths arrive Windows-style; every path is turned to forward slashes here.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,21 +19,48 @@ namespace platform {
 
 namespace {
 
-int g_codePage = 0;
+// The code page is the process's, as on Windows, where every library of the process shares the
+// C runtime's one: each library carries its own copy of this layer, so the active code page is
+// also kept in the environment, and a library loaded later starts with it.
+constexpr const char* kCodePageVariable = "MENU_CODE_PAGE";
+
+bool KnownCodePage(int codePage) {
+    return codePage == 0 || codePage == 932 || codePage == 936 || codePage == 949 ||
+           codePage == 950;
+}
+
+int CodePageOfTheProcess() {
+    const char* text = std::getenv(kCodePageVariable);
+    if (text == nullptr || text[0] == 0) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return (*end == 0 && value >= 0 && value <= 65535 && KnownCodePage(static_cast<int>(value)))
+               ? static_cast<int>(value)
+               : 0;
+}
+
+int g_codePage = CodePageOfTheProcess();
 
 constexpr size_t kPathSize = 4096;
 
-// Copies `path` into `out` with `\` turned into `/`. 0 when the path is empty or too long.
+// Copies `path` into `out` with `\` turned into `/`. 0 when the path is empty or too long. Only
+// backslash characters are turned: in a double-byte code page a trail byte may have the value of
+// a backslash and belongs to its character.
 int ToPosixPath(const char* path, char* out, size_t size) {
     if (path == nullptr || path[0] == 0) {
         return 0;
     }
     size_t i = 0;
+    bool trail = false;
     for (; path[i] != 0; ++i) {
         if (i + 1 >= size) {
             return 0;
         }
-        out[i] = path[i] == '\\' ? '/' : path[i];
+        const bool separator = !trail && path[i] == '\\';
+        out[i] = separator ? '/' : path[i];
+        trail = !trail && IsLeadByte(static_cast<unsigned char>(path[i])) != 0;
     }
     out[i] = 0;
     return 1;
@@ -118,17 +146,16 @@ void SetLibraryError(const char* text) {
 // ---- code page -------------------------------------------------------------------------------
 
 int SetCodePage(int codePage) {
-    switch (codePage) {
-    case 0:
-    case 932:
-    case 936:
-    case 949:
-    case 950:
-        g_codePage = codePage;
-        return 1;
-    default:
+    if (!KnownCodePage(codePage)) {
         return 0;
     }
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", codePage);
+    if (setenv(kCodePageVariable, text, 1) != 0) {
+        return 0;
+    }
+    g_codePage = codePage;
+    return 1;
 }
 
 int ActiveCodePage() {
@@ -234,6 +261,42 @@ void* ProgramSymbol(const char* name) {
     return dlsym(RTLD_DEFAULT, name);
 }
 
+namespace {
+
+FolderSyncObserver g_folderSyncObserver = nullptr;
+void* g_folderSyncContext = nullptr;
+
+// The new directory entry is durable only once the folder itself reaches the disk. A file
+// system that cannot sync folders (EINVAL) has nothing more to do; the rename stands either way.
+void SyncFolderOf(const char* file) {
+    char folder[kPathSize];
+    const char* slash = std::strrchr(file, '/');
+    const size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - file);
+    if (slash == file) {
+        std::memcpy(folder, "/", 2);
+    } else if (length == 0) {
+        std::memcpy(folder, ".", 2);
+    } else {
+        std::memcpy(folder, file, length);
+        folder[length] = 0;
+    }
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (fsync(fd) == 0 && g_folderSyncObserver != nullptr) {
+        g_folderSyncObserver(folder, g_folderSyncContext);
+    }
+    close(fd);
+}
+
+} // namespace
+
+void SetFolderSyncObserver(FolderSyncObserver observer, void* context) {
+    g_folderSyncObserver = observer;
+    g_folderSyncContext = context;
+}
+
 int ReplaceFile(const char* source, const char* target) {
     char from[kPathSize];
     char to[kPathSize];
@@ -243,7 +306,82 @@ int ReplaceFile(const char* source, const char* target) {
     if (ToPosixPath(source, from, sizeof from) == 0 || ToPosixPath(target, to, sizeof to) == 0) {
         return 0;
     }
-    return std::rename(from, to) == 0 ? 1 : 0;
+    if (std::rename(from, to) != 0) {
+        return 0;
+    }
+    SyncFolderOf(to);
+    return 1;
+}
+
+std::FILE* OpenRegularFile(const char* path, int* status) {
+    int ignored = 0;
+    int& result = status != nullptr ? *status : ignored;
+    char converted[kPathSize];
+    if (ToPosixPath(path, converted, sizeof converted) == 0) {
+        result = kOpenFailed;
+        return nullptr;
+    }
+    // Non-blocking, so that opening a FIFO without a writer returns at once; the type is then
+    // checked on the descriptor itself, so nothing can be swapped in between.
+    const int fd = open(converted, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        result = (errno == ENOENT || errno == ENOTDIR) ? kOpenNotFound : kOpenFailed;
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        result = kOpenNotRegular;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = nullptr;
+    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        file = fdopen(fd, "rb");
+    }
+    if (file == nullptr) {
+        close(fd);
+        result = kOpenFailed;
+        return nullptr;
+    }
+    result = kOpenDone;
+    return file;
+}
+
+int FinalPath(const char* path, char* out, size_t size) {
+    char current[kPathSize];
+    if (out == nullptr || size == 0 || ToPosixPath(path, current, sizeof current) == 0) {
+        return 0;
+    }
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) {
+            const size_t length = std::strlen(current);
+            if (length >= size) {
+                return 0;
+            }
+            std::memcpy(out, current, length + 1);
+            return 1;
+        }
+        char link[kPathSize];
+        const ssize_t read = readlink(current, link, sizeof link - 1);
+        if (read <= 0) {
+            return 0;
+        }
+        link[read] = 0;
+        if (link[0] == '/') {
+            std::memcpy(current, link, static_cast<size_t>(read) + 1);
+            continue;
+        }
+        // Relative to the folder that holds the link.
+        char* slash = std::strrchr(current, '/');
+        const size_t keep = slash != nullptr ? static_cast<size_t>(slash - current) + 1 : 0;
+        if (keep + static_cast<size_t>(read) + 1 > sizeof current) {
+            return 0;
+        }
+        std::memcpy(current + keep, link, static_cast<size_t>(read) + 1);
+    }
+    return 0; // a loop of links
 }
 
 int RemoveFile(const char* path) {

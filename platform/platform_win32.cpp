@@ -160,6 +160,83 @@ int RemoveFile(const char* path) {
     return DeleteFileA(path) != 0 ? 1 : 0;
 }
 
+int FinalPath(const char* path, char* out, size_t size) {
+    if (path == nullptr || path[0] == 0 || out == nullptr || size == 0) {
+        return 0;
+    }
+    const DWORD attributes = GetFileAttributesA(path);
+    const size_t length = std::strlen(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        if (length >= size) {
+            return 0;
+        }
+        std::memcpy(out, path, length + 1);
+        return 1;
+    }
+    // A symbolic link: the system names the file it ends at.
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    char final[1024];
+    const DWORD got = GetFinalPathNameByHandleA(handle, final, sizeof final, FILE_NAME_NORMALIZED);
+    CloseHandle(handle);
+    if (got == 0 || got >= sizeof final) {
+        return 0;
+    }
+    const char* text = final;
+    if (std::strncmp(text, "\\\\?\\UNC\\", 8) == 0) {
+        text += 6; // "\\?\UNC\server" is "\\server"
+        final[6] = '\\';
+    } else if (std::strncmp(text, "\\\\?\\", 4) == 0) {
+        text += 4;
+    }
+    const size_t finalLength = std::strlen(text);
+    if (finalLength >= size) {
+        return 0;
+    }
+    std::memcpy(out, text, finalLength + 1);
+    return 1;
+}
+
+std::FILE* OpenRegularFile(const char* path, int* status) {
+    int ignored = 0;
+    int& result = status != nullptr ? *status : ignored;
+    if (path == nullptr || path[0] == 0) {
+        result = kOpenFailed;
+        return nullptr;
+    }
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        result = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? kOpenNotFound
+                                                                                  : kOpenFailed;
+        return nullptr;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        result = kOpenNotRegular;
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        result = kOpenFailed;
+        return nullptr;
+    }
+    // A device or a pipe behind the name is not a file on disk.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        result = kOpenNotRegular;
+        return nullptr;
+    }
+    result = kOpenDone;
+    return file;
+}
+
+// MoveFileEx with write-through already makes the rename durable; there is no folder to sync.
+void SetFolderSyncObserver(FolderSyncObserver, void*) {}
+
 // ---- libraries
 // -----------------------------------------------------------------------------------
 

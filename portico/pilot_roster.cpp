@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/config_document.h"
+#include "core/memory.h"
 #include "core/path.h"
 #include "core/text.h"
 #include "framework/binding.h"
@@ -19,9 +20,105 @@ void PilotSectionName(int32_t number, char* buffer, size_t size) {
     std::snprintf(buffer, size, kPilotFormat, static_cast<int>(number));
 }
 
-// An id one above `id`, kept within range: an id at the top of the range cannot be followed.
-int32_t After(int32_t id) {
-    return id < INT32_MAX ? id + 1 : INT32_MAX;
+// Hands out pilot ids that no numbered section holds, one after the other: above the largest
+// id while the range lasts, then the unused ids from 1 up. An id at the top of the range must
+// never be followed by itself again: two pilots with one id make "CurrentPilot" name the wrong
+// pilot, whose display name is then overwritten.
+class FreePilotIds {
+public:
+    explicit FreePilotIds(ConfigDocument* roster) : roster_(roster) {
+        count_ = roster->CountNumberedSections(kPilotFormat);
+        int32_t largest = 0;
+        char section[kTextSize];
+        for (int32_t i = 1; i <= count_; ++i) {
+            PilotSectionName(i, section, sizeof section);
+            const int32_t id = roster->GetInt(section, "PilotID", -1);
+            largest = id > largest ? id : largest;
+        }
+        next_ = largest < INT32_MAX ? largest + 1 : 0;
+    }
+    ~FreePilotIds() {
+        if (used_ != nullptr) {
+            MemFree(used_);
+        }
+    }
+    FreePilotIds(const FreePilotIds&) = delete;
+    FreePilotIds& operator=(const FreePilotIds&) = delete;
+
+    // The next free id; 0 when none can be found (no memory to look for one).
+    int32_t Take() {
+        if (next_ > 0) {
+            const int32_t id = next_;
+            next_ = id < INT32_MAX ? id + 1 : 0;
+            handedOut_ = id;
+            return id;
+        }
+        return TakeUnused();
+    }
+
+private:
+    // The n sections and the ids handed out hold at most n + 1 of the ids 1 .. 2n + 2, so that
+    // range always has one more unused id than any upkeep can hand out.
+    int32_t TakeUnused() {
+        if (used_ == nullptr && !MarkUsed()) {
+            return 0;
+        }
+        for (; scan_ <= limit_; ++scan_) {
+            if ((used_[scan_ / 8] & (1u << (scan_ % 8))) == 0) {
+                used_[scan_ / 8] = static_cast<unsigned char>(used_[scan_ / 8] | 1u << (scan_ % 8));
+                return scan_;
+            }
+        }
+        return 0;
+    }
+
+    bool MarkUsed() {
+        limit_ = 2 * count_ + 2;
+        const size_t bytes = static_cast<size_t>(limit_) / 8 + 1;
+        used_ = static_cast<unsigned char*>(MemAlloc(bytes));
+        if (used_ == nullptr) {
+            Trace("Unable to look for a free pilot id!");
+            return false;
+        }
+        std::memset(used_, 0, bytes);
+        char section[kTextSize];
+        // The sections as they are now: ids this upkeep stored are among them.
+        const int32_t n = roster_->CountNumberedSections(kPilotFormat);
+        for (int32_t i = 1; i <= n; ++i) {
+            PilotSectionName(i, section, sizeof section);
+            Mark(roster_->GetInt(section, "PilotID", -1));
+        }
+        Mark(handedOut_);
+        return true;
+    }
+
+    void Mark(int32_t id) {
+        if (id >= 1 && id <= limit_) {
+            used_[id / 8] = static_cast<unsigned char>(used_[id / 8] | 1u << (id % 8));
+        }
+    }
+
+    ConfigDocument* roster_;
+    int32_t count_ = 0;
+    int32_t next_ = 0;
+    int32_t handedOut_ = 0;
+    unsigned char* used_ = nullptr;
+    int32_t limit_ = 0;
+    int32_t scan_ = 1;
+};
+
+// The pilot file's path, as the upkeep resolves it, into `path`. False (and an empty path) when
+// it does not fit: a cut path names another file or none, and a pilot must never be taken for
+// missing because of that.
+bool PilotFilePath(const char* directory, const char* fileName, char* path, size_t size) {
+    char full[2 * kTextSize + 8];
+    CombinePath(directory, fileName, kPilotExtension, full, sizeof full);
+    if (std::strlen(full) >= size) {
+        ClearText(path);
+        return false;
+    }
+    CopyText(path, full, size);
+    return true;
 }
 
 // Texts the shell writes into our buffers are terminated here whatever it wrote.
@@ -55,6 +152,37 @@ void ReadOptionText(const char* key, char* buffer, size_t size) {
     GiveBack("OPT", options);
 }
 
+// What "CurrentPilot"/"PilotID" was before AddPilot stored the new id, so that a pilot that
+// could not be made completely leaves no trace in the roster.
+struct CurrentPilotBefore {
+    bool section;
+    ConfigValue* value;
+    int32_t type;
+    int32_t intValue;
+};
+
+CurrentPilotBefore RememberCurrentPilot(ConfigDocument* roster) {
+    CurrentPilotBefore before{roster->HasSection("CurrentPilot") != 0,
+                              roster->Find("CurrentPilot", "PilotID"), 0, 0};
+    if (before.value != nullptr) {
+        before.type = before.value->type;
+        before.intValue = before.value->intValue;
+    }
+    return before;
+}
+
+void RestoreCurrentPilot(ConfigDocument* roster, const CurrentPilotBefore& before) {
+    if (before.value != nullptr) {
+        // SetInt on an existing key changes only these two.
+        before.value->type = before.type;
+        before.value->intValue = before.intValue;
+    } else if (before.section) {
+        roster->RemoveKey("CurrentPilot", "PilotID");
+    } else {
+        roster->RemoveSection("CurrentPilot");
+    }
+}
+
 } // namespace
 
 void TerminatePilotNames(PilotRecord* record) {
@@ -65,17 +193,8 @@ void TerminatePilotNames(PilotRecord* record) {
 }
 
 int32_t NextPilotId(ConfigDocument* roster) {
-    const int32_t n = roster->CountNumberedSections(kPilotFormat);
-    int32_t result = 1;
-    char section[kTextSize];
-    for (int32_t i = 1; i <= n; ++i) {
-        PilotSectionName(i, section, sizeof section);
-        const int32_t id = roster->GetInt(section, "PilotID", -1);
-        if (id >= result) {
-            result = After(id);
-        }
-    }
-    return result;
+    FreePilotIds ids(roster);
+    return ids.Take();
 }
 
 int FindCurrentPilotSection(ConfigDocument* roster, char* out, size_t size) {
@@ -109,12 +228,13 @@ void MaintainPilotRoster() {
 
     bool rosterLent = false;
     int32_t existing = 0;
+    int32_t unknown = 0; // pilots whose file path does not fit: neither present nor missing
     if (manager != nullptr) {
         ConfigDocument* roster = nullptr;
         manager->LockPilotRoster(&roster);
         if (roster != nullptr) {
             rosterLent = true;
-            int32_t next = NextPilotId(roster);
+            FreePilotIds ids(roster);
             const int32_t n = roster->CountNumberedSections(kPilotFormat);
             char section[kTextSize];
             char fileName[kTextSize];
@@ -122,12 +242,20 @@ void MaintainPilotRoster() {
             for (int32_t i = 1; i <= n; ++i) {
                 PilotSectionName(i, section, sizeof section);
                 roster->GetString(section, "Filename", "", fileName, sizeof fileName, 0);
-                CombinePath(directory, fileName, kPilotExtension, path, sizeof path);
+                if (!PilotFilePath(directory, fileName, path, sizeof path)) {
+                    Trace("The pilot file of %s does not fit %d bytes in %s; the pilot is left as "
+                          "it is!",
+                          section, static_cast<int>(kTextSize), directory);
+                    ++unknown;
+                    continue;
+                }
                 if (FileExists(path, 0) != 0) {
                     ++existing;
                     if (roster->HasKey(section, "PilotID") == 0) {
-                        roster->SetInt(section, "PilotID", next);
-                        next = After(next);
+                        const int32_t id = ids.Take();
+                        if (id > 0) {
+                            roster->SetInt(section, "PilotID", id);
+                        }
                     }
                 }
             }
@@ -137,8 +265,9 @@ void MaintainPilotRoster() {
     }
     GiveBack("MMG", manager);
 
-    // Without a roster there is nowhere to put a first pilot.
-    if (rosterLent && existing == 0) {
+    // Without a roster there is nowhere to put a first pilot; a pilot whose path was cut may
+    // well exist, so none is made for it.
+    if (rosterLent && existing == 0 && unknown == 0) {
         CreateFirstPilot();
     }
     PopDirectory();
@@ -187,12 +316,14 @@ void AddPilot(const char* lastName, const char* firstName, const char* callsign)
             }
             const int32_t n = roster->CountNumberedSections(kPilotFormat);
             const int32_t id = NextPilotId(roster);
+            const CurrentPilotBefore before = RememberCurrentPilot(roster);
             // Stored before the new section is made, so a new "CurrentPilot" comes first.
-            roster->SetInt("CurrentPilot", "PilotID", id);
+            const bool numbered = n < INT32_MAX; // a section number is left for the new pilot
+            int stored = id > 0 && numbered ? roster->SetInt("CurrentPilot", "PilotID", id) : 0;
 
             char section[kTextSize];
             char fileName[kTextSize];
-            PilotSectionName(After(n), section, sizeof section);
+            PilotSectionName(numbered ? n + 1 : n, section, sizeof section);
             SetDefaultExtension(section, kPilotExtension, fileName, sizeof fileName);
 
             char service[kTextSize];
@@ -204,11 +335,24 @@ void AddPilot(const char* lastName, const char* firstName, const char* callsign)
             CopyText(record.callsign, callsign, sizeof record.callsign);
             CopyText(record.service, service, sizeof record.service);
 
-            roster->SetString(section, "DisplayName", display);
-            roster->SetString(section, "Filename", fileName);
-            roster->SetInt(section, "PilotID", id);
-            roster->Save(nullptr);
-            prepared = true;
+            // All or nothing: a pilot without "Filename" or "PilotID" (or a "CurrentPilot" that
+            // names no pilot) must never reach the disk.
+            stored = stored != 0 && roster->SetString(section, "DisplayName", display) != 0 &&
+                             roster->SetString(section, "Filename", fileName) != 0 &&
+                             roster->SetInt(section, "PilotID", id) != 0
+                         ? 1
+                         : 0;
+            if (stored != 0) {
+                roster->Save(nullptr);
+                prepared = true;
+            } else {
+                if (numbered) {
+                    roster->RemoveSection(section); // it was made here, if at all
+                }
+                RestoreCurrentPilot(roster, before);
+                Trace("Unable to add pilot %s to the roster; the roster is left as it was!",
+                      section);
+            }
         }
         manager->UnlockPilotRoster(&roster);
     }
@@ -237,10 +381,11 @@ void UpdatePilotDisplayName(PilotRecord* record) {
             roster->GetString(section, "Filename", "", fileName, sizeof fileName, 0);
             manager->GetPilotDirectory(directory, sizeof directory);
             Terminate(directory, sizeof directory);
-            CombinePath(directory, fileName, kPilotExtension, path, sizeof path);
+            // A cut path could open another pilot's file: the record then keeps its names.
+            const bool fits = PilotFilePath(directory, fileName, path, sizeof path);
 
             FileService* files = Binding().FMG;
-            const int32_t handle = files != nullptr ? files->FileOpen(path) : -1;
+            const int32_t handle = files != nullptr && fits ? files->FileOpen(path) : -1;
             if (handle != -1) {
                 files->FileRead(handle, record, static_cast<int32_t>(sizeof(PilotRecord)));
                 files->FileClose(handle);

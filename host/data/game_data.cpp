@@ -160,6 +160,10 @@ bool IsUnsafeMissionName(const char* name) {
     }
     for (size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
+        if (platform::IsLeadByte(byte) != 0 && i + 1 < length) {
+            ++i; // a double-byte character: its trail byte may look like "\\" and is no separator
+            continue;
+        }
         if (byte < 0x20 || std::strchr("\\/:*?\"<>|", byte) != nullptr) {
             return true;
         }
@@ -192,69 +196,94 @@ int32_t Clamp(int32_t value, int32_t count) {
 
 // ---- aircraft ---------------------------------------------------------------------------------
 
-IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out) {
-    IniFile file;
-    IniResult result = ParseIniFile(path, &file);
-    if (result.ok == 0) {
-        return result;
-    }
+namespace {
+
+// One aircraft section into `entry`; its ObjectValue is registered in `valueLines` only when
+// the whole entry is valid.
+IniResult ReadAircraftEntry(const char* path, const IniSection& section,
+                            std::unordered_map<int32_t, int>* valueLines, AircraftEntry* entry) {
     static const char* const kKeys[] = {
         "DisplayName",     "Available",      "MissionTypes",     "FirstYear",   "LastYear",
         "SecondFirstYear", "SecondLastYear", "SecondRangeCount", "ObjectValue", nullptr};
     static const char kKeysText[] = "DisplayName, Available, MissionTypes, FirstYear, LastYear, "
                                     "SecondFirstYear, SecondLastYear, SecondRangeCount, "
                                     "ObjectValue";
+    IniResult result;
+    if ((result = CheckKeys(path, section, kKeys, kKeysText)).ok == 0 ||
+        (result = CheckInternalName(path, section)).ok == 0) {
+        return result;
+    }
+    entry->name = section.name;
+    entry->line = section.line;
+    ReadDisplayName(section, &entry->displayName, &entry->hasDisplayName);
+    int32_t years[4] = {0, 0, 0, 0};
+    const char* yearKeys[4] = {"FirstYear", "LastYear", "SecondFirstYear", "SecondLastYear"};
+    for (int k = 0; k < 4; ++k) {
+        if ((result = ReadInteger(path, section, yearKeys[k], -32768, 32767, &years[k])).ok == 0) {
+            return result;
+        }
+    }
+    for (int k = 0; k < 4; k += 2) {
+        if (years[k] != 0 && years[k + 1] != 0 && years[k] > years[k + 1]) {
+            return MakeIniError(
+                path, section.line, "[%s] has %s %d after %s %d; swap or correct them",
+                section.name.c_str(), yearKeys[k], years[k], yearKeys[k + 1], years[k + 1]);
+        }
+    }
+    int32_t count = (years[2] != 0 || years[3] != 0) ? 1 : 0;
+    if ((result = ReadInteger(path, section, "SecondRangeCount", -32768, 32767, &count)).ok == 0 ||
+        (result = ReadFlag(path, section, "Available", &entry->available)).ok == 0 ||
+        (result = ReadMissionTypes(path, section, &entry->missionTypes)).ok == 0 ||
+        (result = ReadInteger(path, section, "ObjectValue", 1, INT32_MAX, &entry->objectValue))
+                .ok == 0) {
+        return result;
+    }
+    if (entry->objectValue != 0) {
+        const auto [first, added] = valueLines->emplace(entry->objectValue, section.line);
+        if (!added) {
+            return MakeIniError(path, section.line,
+                                "[%s] repeats ObjectValue %d of the aircraft at line %d; "
+                                "give every aircraft its own value",
+                                section.name.c_str(), entry->objectValue, first->second);
+        }
+    }
+    PutInt16(entry->record, kAircraftFirstYearOffset, years[0]);
+    PutInt16(entry->record, kAircraftLastYearOffset, years[1]);
+    PutInt16(entry->record, kAircraftSecondFirstYearOffset, years[2]);
+    PutInt16(entry->record, kAircraftSecondLastYearOffset, years[3]);
+    PutInt16(entry->record, kAircraftSecondRangeCountOffset, count);
+    return Ok();
+}
+
+// What a tolerant reader does with an entry it cannot use: the whole catalogue fails when there
+// is no list to name it in, otherwise the entry is named there and left out.
+bool LeaveOut(const IniResult& result, std::vector<std::string>* skipped) {
+    if (skipped == nullptr) {
+        return false;
+    }
+    skipped->push_back(result.message + " (this entry is left out)");
+    return true;
+}
+
+} // namespace
+
+IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out,
+                               std::vector<std::string>* skipped) {
+    IniFile file;
+    IniResult result = ParseIniFile(path, &file);
+    if (result.ok == 0) {
+        return result;
+    }
     std::vector<AircraftEntry> entries;
     std::unordered_map<int32_t, int> valueLines;
     for (const IniSection& section : file.sections) {
-        if ((result = CheckKeys(path, section, kKeys, kKeysText)).ok == 0) {
-            return result;
-        }
         AircraftEntry entry;
-        if ((result = CheckInternalName(path, section)).ok == 0) {
-            return result;
-        }
-        entry.name = section.name;
-        entry.line = section.line;
-        ReadDisplayName(section, &entry.displayName, &entry.hasDisplayName);
-        int32_t years[4] = {0, 0, 0, 0};
-        const char* yearKeys[4] = {"FirstYear", "LastYear", "SecondFirstYear", "SecondLastYear"};
-        for (int k = 0; k < 4; ++k) {
-            if ((result = ReadInteger(path, section, yearKeys[k], -32768, 32767, &years[k])).ok ==
-                0) {
+        if ((result = ReadAircraftEntry(path, section, &valueLines, &entry)).ok == 0) {
+            if (!LeaveOut(result, skipped)) {
                 return result;
             }
+            continue;
         }
-        for (int k = 0; k < 4; k += 2) {
-            if (years[k] != 0 && years[k + 1] != 0 && years[k] > years[k + 1]) {
-                return MakeIniError(
-                    path, section.line, "[%s] has %s %d after %s %d; swap or correct them",
-                    section.name.c_str(), yearKeys[k], years[k], yearKeys[k + 1], years[k + 1]);
-            }
-        }
-        int32_t count = (years[2] != 0 || years[3] != 0) ? 1 : 0;
-        if ((result = ReadInteger(path, section, "SecondRangeCount", -32768, 32767, &count)).ok ==
-                0 ||
-            (result = ReadFlag(path, section, "Available", &entry.available)).ok == 0 ||
-            (result = ReadMissionTypes(path, section, &entry.missionTypes)).ok == 0 ||
-            (result = ReadInteger(path, section, "ObjectValue", 1, INT32_MAX, &entry.objectValue))
-                    .ok == 0) {
-            return result;
-        }
-        if (entry.objectValue != 0) {
-            const auto [first, added] = valueLines.emplace(entry.objectValue, section.line);
-            if (!added) {
-                return MakeIniError(path, section.line,
-                                    "[%s] repeats ObjectValue %d of the aircraft at line %d; "
-                                    "give every aircraft its own value",
-                                    section.name.c_str(), entry.objectValue, first->second);
-            }
-        }
-        PutInt16(entry.record, kAircraftFirstYearOffset, years[0]);
-        PutInt16(entry.record, kAircraftLastYearOffset, years[1]);
-        PutInt16(entry.record, kAircraftSecondFirstYearOffset, years[2]);
-        PutInt16(entry.record, kAircraftSecondLastYearOffset, years[3]);
-        PutInt16(entry.record, kAircraftSecondRangeCountOffset, count);
         entries.push_back(std::move(entry));
     }
     int32_t next = kFirstAutoObjectValue;
@@ -350,7 +379,8 @@ void ObjectCatalog::GetClassList(int32_t classId, ObjectList** holder) {
 
 // ---- terrains ---------------------------------------------------------------------------------
 
-IniResult ParseTerrainCatalog(const char* path, std::vector<TerrainEntry>* out) {
+IniResult ParseTerrainCatalog(const char* path, std::vector<TerrainEntry>* out,
+                              std::vector<std::string>* skipped) {
     IniFile file;
     IniResult result = ParseIniFile(path, &file);
     if (result.ok == 0) {
@@ -359,18 +389,17 @@ IniResult ParseTerrainCatalog(const char* path, std::vector<TerrainEntry>* out) 
     static const char* const kKeys[] = {"DisplayName", "Hidden", nullptr};
     std::vector<TerrainEntry> entries;
     for (const IniSection& section : file.sections) {
-        if ((result = CheckKeys(path, section, kKeys, "DisplayName, Hidden")).ok == 0) {
-            return result;
-        }
         TerrainEntry entry;
-        if ((result = CheckInternalName(path, section)).ok == 0) {
-            return result;
-        }
         entry.name = section.name;
         entry.line = section.line;
         ReadDisplayName(section, &entry.displayName, &entry.hasDisplayName);
-        if ((result = ReadFlag(path, section, "Hidden", &entry.hidden)).ok == 0) {
-            return result;
+        if ((result = CheckKeys(path, section, kKeys, "DisplayName, Hidden")).ok == 0 ||
+            (result = CheckInternalName(path, section)).ok == 0 ||
+            (result = ReadFlag(path, section, "Hidden", &entry.hidden)).ok == 0) {
+            if (!LeaveOut(result, skipped)) {
+                return result;
+            }
+            continue;
         }
         entries.push_back(std::move(entry));
     }
@@ -547,6 +576,7 @@ void MissionStore::ReadMissionHeader(const char* name, MissionHeader* header) {
     if (header == nullptr) {
         return;
     }
+    lastError_.clear(); // set again only when this mission cannot be read
     std::memset(header, 0, sizeof *header);
     header->date.year = 0;
     header->date.month = 1;
@@ -726,9 +756,10 @@ IniResult GameData::Load(const char* root) {
     std::vector<TerrainEntry> terrains;
     const std::string aircraftPath = base + "/objects/aircraft.ini";
     const std::string terrainPath = base + "/terrains/terrains.ini";
-    IniResult result = ParseAircraftCatalog(aircraftPath.c_str(), &aircraft);
+    std::vector<std::string> skipped;
+    IniResult result = ParseAircraftCatalog(aircraftPath.c_str(), &aircraft, &skipped);
     if (result.ok != 0) {
-        result = ParseTerrainCatalog(terrainPath.c_str(), &terrains);
+        result = ParseTerrainCatalog(terrainPath.c_str(), &terrains, &skipped);
     }
     if (result.ok == 0) {
         if (result.notFound != 0) {
@@ -741,5 +772,6 @@ IniResult GameData::Load(const char* root) {
     terrains_->Assign(std::move(terrains));
     missions_->SetMissionDirectory(base + "/missions");
     root_ = base;
+    skipped_ = std::move(skipped);
     return result;
 }

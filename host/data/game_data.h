@@ -73,9 +73,14 @@ struct TerrainEntry {
     int line = 0;
 };
 
-// Catalogue readers: every entry checked, names unique; `out` is filled only on success.
-IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out);
-IniResult ParseTerrainCatalog(const char* path, std::vector<TerrainEntry>* out);
+// Catalogue readers: every entry checked, names unique; `out` is filled only on success. Without
+// `skipped` the first entry in error fails the whole file; with it, each such entry is left out
+// and its message (file, line, what to do) added there, and the rest is read. A file that is
+// not INI text fails either way.
+IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out,
+                               std::vector<std::string>* skipped = nullptr);
+IniResult ParseTerrainCatalog(const char* path, std::vector<TerrainEntry>* out,
+                              std::vector<std::string>* skipped = nullptr);
 
 // The entries of a catalogue with their internal names indexed ignoring case: what the aircraft
 // and terrain services share. Lookups are hashed; every index is checked; an absent display name is
@@ -201,7 +206,8 @@ public:
     // Fills every field of the header. Names are cut to 259 bytes (never inside a double-byte
     // character) and terminated. A mission with details gets a block allocated through the
     // client memory under the client tag; the caller owns it. A mission that cannot be read
-    // leaves the header zeroed with empty names (date 0, 1, 1) and no block.
+    // leaves the header zeroed with empty names (date 0, 1, 1) and no block, and LastError says
+    // why (file, line and what to do); it is empty after a mission that was read.
     void ReadMissionHeader(const char* name, MissionHeader* header) override;
     // Records the mission and makes it current: 1 on success; 0 (nothing changes) when the
     // aircraft or map is not installed, the type is outside 0..16 or the date is invalid.
@@ -255,9 +261,12 @@ public:
     GameData& operator=(const GameData&) = delete;
 
     // Reads objects/aircraft.ini and terrains/terrains.ini under `root` and points the mission
-    // service at root/missions (which need not exist). On failure nothing already loaded
-    // changes.
+    // service at root/missions (which need not exist). An entry in error is left out and named
+    // in Skipped(); a file that cannot be read at all fails the load, and then nothing already
+    // loaded changes.
     IniResult Load(const char* root);
+    // The entries the last successful Load left out, each "<file>:<line>: what; what to do".
+    const std::vector<std::string>& Skipped() const { return skipped_; }
 
     ObjectCatalog* Objects() { return objects_.get(); }
     TerrainCatalog* Terrains() { return terrains_.get(); }
@@ -266,6 +275,7 @@ public:
 
 private:
     std::string root_;
+    std::vector<std::string> skipped_;
     std::unique_ptr<ObjectCatalog> objects_;
     std::unique_ptr<TerrainCatalog> terrains_;
     std::unique_ptr<MissionStore> missions_;

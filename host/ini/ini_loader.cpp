@@ -72,18 +72,6 @@ IniResult CheckTextBytes(const char* path, int line, const char* begin, const ch
     return Success();
 }
 
-std::string NormalisePath(const char* path) {
-    std::string native = path;
-#if !defined(_WIN32)
-    for (char& c : native) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-#endif
-    return native;
-}
-
 void SetWords(ConfigDocument* doc, int addMissing) {
     doc->addMissing = addMissing;
     doc->emptyWord = kIniEmptyWord;
@@ -355,16 +343,22 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
     if (path == nullptr || path[0] == '\0') {
         return MakeIniError("", 0, "no file name given");
     }
-    const std::string native = NormalisePath(path);
     errno = 0;
-    std::FILE* file = std::fopen(native.c_str(), "rb");
+    int status = platform::kOpenDone;
+    // Regular files only: a FIFO named like a game file would otherwise block for good. The
+    // platform turns "\\" into the system's separator, leaving double-byte characters whole.
+    std::FILE* file = platform::OpenRegularFile(path, &status);
     if (file == nullptr) {
         const int error = errno;
-        IniResult result = MakeIniError(path, 0,
-                                        "cannot open the file (%s); check that it exists "
-                                        "and is readable",
-                                        std::strerror(error));
-        result.notFound = error == ENOENT ? 1 : 0;
+        IniResult result =
+            status == platform::kOpenNotRegular
+                ? MakeIniError(path, 0,
+                               "not a regular file (a folder, FIFO or device); menuhost reads "
+                               "regular files only, so it skips it: put a file in its place")
+                : MakeIniError(path, 0,
+                               "cannot open the file (%s); check that it exists and is readable",
+                               std::strerror(error));
+        result.notFound = status == platform::kOpenNotFound ? 1 : 0;
         return result;
     }
     std::string data;

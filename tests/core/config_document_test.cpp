@@ -11,8 +11,10 @@
 #include "core/text.h"
 #include "counting_memory.h"
 #include "framework/trace.h"
+#include "platform/platform.h"
 #include "tests/platform/file_size_limit.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/trace_log.h"
 
 namespace {
 
@@ -93,20 +95,6 @@ std::vector<std::string> KeyNames(ConfigDocument& doc, const char* section) {
     }
     return out;
 }
-
-struct TraceLog {
-    TraceLog() {
-        SetTraceSink(
-            [](const char* message, void* context) {
-                static_cast<TraceLog*>(context)->messages.emplace_back(message);
-            },
-            this);
-    }
-    ~TraceLog() { SetTraceSink(nullptr, nullptr); }
-    TraceLog(const TraceLog&) = delete;
-    TraceLog& operator=(const TraceLog&) = delete;
-    std::vector<std::string> messages;
-};
 
 // Documents saved in a scratch directory that is also the current directory.
 class ConfigDocumentTest : public CountingMemoryTest {
@@ -295,6 +283,25 @@ TEST_F(ConfigDocumentTest, FloatTypeWritesSixDecimals) {
               Crlf("[S]\nf=1.500000\nbig=340282346638528859811704183484516925440.000000\n\n"));
 }
 
+TEST_F(ConfigDocumentTest, RemovalUndoesAdditionsAndReleasesTheirBlocks) {
+    ConfigDocument doc;
+    Load(doc, "[Keep]\nk=v\n");
+    const int freesBefore = memory.frees;
+    ASSERT_EQ(doc.SetInt("Keep", "Added", 1), 1); // a value and its node
+    ASSERT_EQ(doc.SetString("New", "a", "x"), 1); // a section, its node, a value and its node
+    ASSERT_EQ(doc.SetInt("New", "b", 2), 1);
+    EXPECT_EQ(doc.RemoveKey("keep", "added"), 1);
+    EXPECT_EQ(doc.RemoveSection("NEW"), 1);
+    EXPECT_EQ(memory.frees, freesBefore + 8);
+    EXPECT_EQ(doc.RemoveSection("New"), 0);
+    EXPECT_EQ(doc.RemoveKey("Keep", "Added"), 0);
+    EXPECT_EQ(doc.RemoveKey("Gone", "k"), 0);
+    EXPECT_EQ(SectionNames(doc), (std::vector<std::string>{"Keep"}));
+    EXPECT_EQ(Saved(doc, "undo.ini"), Crlf("[Keep]\nk=v\n\n"));
+    ASSERT_EQ(doc.SetString("New", "a", "y"), 1); // the names can be added again
+    EXPECT_EQ(Saved(doc, "undo.ini"), Crlf("[Keep]\nk=v\n\n[New]\na=y\n\n"));
+}
+
 TEST_F(ConfigDocumentTest, CountNumberedSectionsStopsAtTheFirstGap) {
     ConfigDocument doc;
     Load(doc, "[Pilot001]\n[pilot002]\n[Pilot004]\n[Pilot]\n");
@@ -443,6 +450,66 @@ TEST_F(ConfigDocumentTest, FailedSavesKeepTheOldFileAndLeaveNoTemporary) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "folder.ini"));
     EXPECT_EQ(dir_.ReadFile("kept.ini"), "old contents");
+}
+
+// Links made by the test; false where the system refuses them (Windows without the right).
+bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec;
+}
+
+TEST_F(ConfigDocumentTest, SaveWritesThroughLinksAndNeverThroughAStaleTemporary) {
+    dir_.MakeDir("real");
+    dir_.WriteFile("real/roster.ini", "old contents");
+    dir_.WriteFile("victim.txt", "not ours");
+    if (!MakeLink("real/roster.ini", dir_.path() / "link.ini") ||
+        !MakeLink("link.ini", dir_.path() / "chain.ini") ||
+        !MakeLink("real/made.ini", dir_.path() / "dangling.ini") ||
+        !MakeLink(dir_.path() / "victim.txt", dir_.path() / "real" / "roster.ini.tmp")) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
+    struct Case {
+        const char* name;
+        const char* fileName;
+        const char* link; // stays a link
+        const char* written;
+    } const cases[] = {
+        {"a link, and a stale temporary that is a link", "link.ini", "link.ini", "real/roster.ini"},
+        {"a chain of links", "chain.ini", "chain.ini", "real/roster.ini"},
+        {"a link whose target does not exist yet", "dangling.ini", "dangling.ini", "real/made.ini"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigDocument doc;
+        Load(doc, "[S]\nround=" + std::to_string(++round) + "\n");
+        std::strcpy(doc.fileName, c.fileName);
+        ASSERT_EQ(doc.Save(nullptr), 1);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / c.link));
+        EXPECT_EQ(dir_.ReadFile(c.written), Crlf("[S]\nround=" + std::to_string(round) + "\n\n"));
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / (std::string(c.written) + ".tmp")));
+        EXPECT_FALSE(std::filesystem::is_symlink(dir_.path() / (std::string(c.written) + ".tmp")));
+    }
+    EXPECT_EQ(dir_.ReadFile("victim.txt"), "not ours");
+}
+
+TEST_F(ConfigDocumentTest, SaveSyncsTheFolderAfterTheRename) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the rename is written through on Windows; there is no folder to sync";
+#endif
+    std::vector<std::string> synced;
+    platform::SetFolderSyncObserver(
+        [](const char* folder, void* context) {
+            static_cast<std::vector<std::string>*>(context)->emplace_back(folder);
+        },
+        &synced);
+    dir_.MakeDir("sub");
+    ConfigDocument doc;
+    Load(doc, "[S]\nk=v\n");
+    EXPECT_EQ(doc.Save("sub\\options.ini"), 1);
+    platform::SetFolderSyncObserver(nullptr, nullptr);
+    EXPECT_EQ(synced, std::vector<std::string>{"sub"});
 }
 
 struct SaveJob {

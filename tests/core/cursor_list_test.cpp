@@ -191,6 +191,39 @@ TEST_F(CursorListTest, ClearFreesEveryNodeOnceAndNeverTheValues) {
     EXPECT_EQ(memory.frees, 5);
 }
 
+TEST_F(CursorListTest, RemoveCursorUnlinksOneNodeAndMovesOn) {
+    struct Case {
+        const char* name;
+        std::vector<intptr_t> start;
+        int32_t at;
+        std::vector<intptr_t> left;
+        intptr_t cursorValue; // 0: no cursor
+        int32_t cursorIndex;
+    } const cases[] = {
+        {"head", {1, 2, 3}, 0, {2, 3}, 2, 0},
+        {"middle", {1, 2, 3}, 1, {1, 3}, 3, 1},
+        {"tail", {1, 2, 3}, 2, {1, 2}, 2, 1},
+        {"only node", {1}, 0, {}, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CursorList list;
+        for (intptr_t v : c.start) {
+            ASSERT_EQ(list.Append(v), 1);
+        }
+        list.Seek(c.at);
+        const int freesBefore = memory.frees;
+        EXPECT_EQ(list.RemoveCursor(), 1);
+        EXPECT_EQ(memory.frees, freesBefore + 1);
+        EXPECT_EQ(list.CurrentValue(), c.cursorValue);
+        EXPECT_EQ(list.cursorIndex, c.cursorIndex);
+        ExpectWellFormed(list);
+        EXPECT_EQ(Values(list), c.left);
+    }
+    CursorList empty;
+    EXPECT_EQ(empty.RemoveCursor(), 0);
+}
+
 TEST_F(CursorListTest, AllocationFailureLeavesListUnchanged) {
     CursorList list;
     Fill(list, {1, 2, 3});

@@ -5,6 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace host {
 namespace {
@@ -93,6 +99,27 @@ TEST_F(FilesTest, OpenReadCloseAndUnknownHandles) {
     EXPECT_EQ(files.FileRead(handle, buffer, sizeof buffer), -1);
     files.FileClose(handle);
     EXPECT_EQ(journal.Breaches().size(), 2u);
+}
+
+// Only regular files are opened: a FIFO would make the open wait for a writer for good, and a
+// folder is no file. Each is refused at once and named.
+TEST_F(FilesTest, OnlyRegularFilesAreOpenedAndWhatIsSkippedIsNamed) {
+    HostFiles files(&journal, root);
+    std::vector<std::string> refused = {"pilots"};
+#if !defined(_WIN32)
+    ASSERT_EQ(mkfifo((root / "pilots" / "Pipe.plt").c_str(), 0600), 0);
+    refused.push_back("pilots\\Pipe.plt");
+#endif
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(files.FileOpen(path.c_str()), -1);
+        EXPECT_EQ(files.FileExists(path.c_str(), 0), 0);
+    }
+    EXPECT_EQ(journal.Warnings().size(), refused.size());
+    for (const std::string& w : journal.Warnings()) {
+        EXPECT_NE(w.find("is not a regular file"), std::string::npos) << w;
+    }
+    EXPECT_EQ(files.OpenFiles(), 0u);
 }
 
 TEST_F(FilesTest, DirectoryStackRestoresTheCurrentDirectory) {

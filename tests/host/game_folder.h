@@ -89,6 +89,17 @@ inline std::unique_ptr<Session> OpenSession(const GameFolder& folder, const char
     return OpenSession(folder, {{"portico", mainPlugin}, {"sortie", SORTIE_PLUGIN}}, out);
 }
 
+// Runs the steps in order; false (with the failing step named) at the first that is refused.
+inline bool RunSteps(Session& session, const std::vector<std::string>& steps) {
+    for (const std::string& step : steps) {
+        if (session.RunStep(step, "test") != kExitOk) {
+            ADD_FAILURE() << "step refused: " << step;
+            return false;
+        }
+    }
+    return true;
+}
+
 inline bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
     for (const std::string& line : lines) {
         if (line.find(text) != std::string::npos) {

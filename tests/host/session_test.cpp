@@ -6,7 +6,12 @@
 #include <map>
 #include <sstream>
 
+#include "platform/platform.h"
 #include "tests/host/game_folder.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace host {
 namespace {
@@ -16,6 +21,37 @@ TEST(SplitStepTest, QuotesGroupWordsAndHashStartsAComment) {
               (std::vector<std::string>{"expect", "value", "f.ini", "S", "K", "Ilona Varga"}));
     EXPECT_EQ(SplitStep("  select 6 2 \"\"\r"), (std::vector<std::string>{"select", "6", "2", ""}));
     EXPECT_TRUE(SplitStep("# only a comment").empty());
+}
+
+// A FIFO in the game folder is neither opened (it would wait for a writer for good) nor
+// copied; it is named, and everything else is copied.
+TEST(ScratchCopyTest, CopiesFoldersAndFilesAndNamesWhatItSkips) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no FIFOs in Windows folders";
+#else
+    GameFolder folder;
+    ASSERT_EQ(mkfifo(folder.Path("missions/Pipe.MSN").c_str(), 0600), 0);
+    const std::filesystem::path parent = folder.Root().string() + "-scratch";
+    struct RemoveAfter {
+        std::filesystem::path path;
+        ~RemoveAfter() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } removeAfter{parent};
+    std::string error;
+    std::vector<std::string> skipped;
+    const std::filesystem::path copy = MakeScratchCopy(folder.Root(), parent, &error, &skipped);
+    ASSERT_FALSE(copy.empty()) << error;
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_NE(skipped[0].find("Pipe.MSN: not a regular file"), std::string::npos) << skipped[0];
+    EXPECT_FALSE(std::filesystem::exists(copy / "missions" / "Pipe.MSN"));
+    std::ifstream copied(copy / "missions" / "First Light.MSN", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << copied.rdbuf();
+    EXPECT_EQ(bytes.str(), folder.Read("missions/First Light.MSN"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(copy / "text" / "MenuText.str"));
+#endif
 }
 
 TEST(SessionSettingsTest, BadSettingsAreRefusedWithFileAndLine) {
@@ -36,6 +72,10 @@ TEST(SessionSettingsTest, BadSettingsAreRefusedWithFileAndLine) {
         {"result to nowhere", "[Screen Main]\nPlugin=p\nMenu=m\nOn 3,3=Nowhere\n",
          "sends result (3, 3) to Nowhere"},
         {"syntax", "[Screen Main\n", "menuhost.ini:1:"},
+        {"code page not a number", "[System]\nCodePage=sjis\n[Screen Main]\nPlugin=p\nMenu=m\n",
+         "menuhost.ini:2: [System] takes CodePage=0 (single-byte), 932, 936, 949 or 950"},
+        {"code page unknown", "[System]\nCodePage=12345\n[Screen Main]\nPlugin=p\nMenu=m\n",
+         "code page 12345 cannot be made active"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,6 +87,40 @@ TEST(SessionSettingsTest, BadSettingsAreRefusedWithFileAndLine) {
         std::string error;
         EXPECT_EQ(session.Open(&error), 0);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// The code page comes from --codepage, else from menuhost.ini, and is the process's from Open to
+// Finish; with neither, the process keeps its own.
+TEST(SessionSettingsTest, CodePageFromTheOptionOrTheSettings) {
+    struct Case {
+        const char* name;
+        const char* setting; // [System] CodePage=, or none
+        int option;          // --codepage, or -1
+        int active;          // -1: the process's own
+    } const cases[] = {
+        {"neither", nullptr, -1, -1},        {"settings", "936", -1, 936},
+        {"option wins", "936", 950, 950},    {"option back to single-byte", "932", 0, 0},
+        {"option alone", nullptr, 949, 949},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        if (c.setting != nullptr) {
+            folder.Write("menuhost.ini", "[System]\nCodePage=" + std::string(c.setting) + "\n" +
+                                             folder.Read("menuhost.ini"));
+        }
+        SessionOptions options;
+        options.gameDir = folder.Root();
+        options.pluginFiles = {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}};
+        options.codePage = c.option;
+        const int own = platform::ActiveCodePage();
+        Session session(options);
+        std::string error;
+        ASSERT_EQ(session.Open(&error), 1) << error;
+        EXPECT_EQ(platform::ActiveCodePage(), c.active >= 0 ? c.active : own);
+        EXPECT_EQ(session.Finish(), kExitOk);
+        EXPECT_EQ(platform::ActiveCodePage(), own);
     }
 }
 

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/contract.h"
 #include "tests/host/game_folder.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace host {
 namespace {
@@ -18,17 +24,6 @@ using Posted = std::vector<std::pair<int32_t, int32_t>>;
 
 std::unique_ptr<Session> OpenScreens(const GameFolder& folder) {
     return OpenSession(folder, {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}});
-}
-
-// Runs the steps in order; false (with the failing step named) at the first that is refused.
-bool RunSteps(Session& session, const std::vector<std::string>& steps) {
-    for (const std::string& step : steps) {
-        if (session.RunStep(step, "test") != kExitOk) {
-            ADD_FAILURE() << "step refused: " << step;
-            return false;
-        }
-    }
-    return true;
 }
 
 HostControl* FindControl(Session& session, int32_t subMenu, int32_t index, int32_t kind) {
@@ -584,6 +579,96 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EmptyCase{"EmptyFolder", {}, nullptr},
                       EmptyCase{"OnlyUninstalledAndAFolder", {"Old Prototype"}, "Trap.MSN"}),
     [](const ::testing::TestParamInfo<EmptyCase>& row) { return row.param.name; });
+
+// ---- damaged game files ---------------------------------------------------------------------
+
+int CountLines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+bool ViewMentions(Session& session, const std::string& text) {
+    const std::string view = session.RenderView();
+    const size_t list = view.find("   warnings: ");
+    return list != std::string::npos && view.find(text, list) != std::string::npos;
+}
+
+// A saved mission, a catalogue entry and a string table that cannot be read, and a FIFO named
+// like a saved mission: each is named in the view with its file, line and what to do, and the
+// screen goes on with everything else. (A FIFO once made the shell wait for a writer for good.)
+TEST(SortieDamagedFilesTest, EachIsNamedInTheViewAndTheRestGoesOn) {
+    GameFolder folder;
+    const std::string aircraft = folder.Read("objects/aircraft.ini");
+    folder.Write("objects/aircraft.ini", aircraft + "\n[Broken]\nFirstYear=soon\n");
+    const std::string activity = folder.Read("text/ActivityLevel.str");
+    folder.Write("text/ActivityLevel.str", activity + "no equals sign here\n");
+    folder.Write("missions/Torn.MSN", "[Mission]\nAircraft=FA-1\nMap=NORTHCOAST\nType=99\n");
+#if !defined(_WIN32)
+    ASSERT_EQ(mkfifo(folder.Path("missions/Pipe.MSN").c_str(), 0600), 0);
+#endif
+    std::string options = folder.Read("options.ini");
+    const std::string was = "LoadMission=FALSE";
+    options.replace(options.find(was), was.size(), "LoadMission=TRUE");
+    folder.Write("options.ini", options);
+
+    auto session = OpenScreens(folder);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->Data().Objects()->Aircraft().FindByName("Broken"), -1);
+    EXPECT_GE(session->Data().Objects()->Aircraft().FindByName("FA-1"), 0);
+    ASSERT_TRUE(RunSteps(*session, {"load SingleMission"}));
+    std::vector<std::string> rows = Rows(*session, 7, 2);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Desert Patrol", "First Light", "Harbour Strike"}));
+
+    struct Named {
+        std::string where;
+        const char* what;
+    } const named[] = {
+        {"objects/aircraft.ini:" + std::to_string(CountLines(aircraft) + 3) + ": ",
+         "FirstYear of [Broken] is \"soon\"; write a whole number"},
+        {"text/ActivityLevel.str:" + std::to_string(CountLines(activity) + 1) + ": ",
+         "a string table line is KEY=Text; this line has no \"=\""},
+        {"Torn.MSN:4: ", "Type of [Mission] is \"99\"; write a whole number from 0 to 16"},
+#if !defined(_WIN32)
+        {"Pipe.MSN: ", "not a regular file"},
+#endif
+    };
+    for (const Named& n : named) {
+        SCOPED_TRACE(n.where);
+        EXPECT_TRUE(ViewMentions(*session, n.where + n.what)) << session->RenderView();
+    }
+    // Named once, however often the page reads the folder again.
+    ASSERT_TRUE(RunSteps(*session, {"page 2", "page 3"}));
+    EXPECT_EQ(session->Log().Warnings().size(), std::size(named));
+    ASSERT_TRUE(RunSteps(*session, {"leave"}));
+    ExpectCleanFinish(*session);
+}
+
+// A game folder so deep that "<missions>\<name>.MSN" or "<pilots>\Pilot001.plt" no longer fits
+// 260 bytes is named when the session opens.
+TEST(SortieDamagedFilesTest, FoldersThatLeaveNoRoomForTheirFilesAreNamed) {
+    GameFolder folder;
+    const size_t room = 259 - (folder.Root().string().size() + 1);
+    // The folders themselves still fit their 260-byte buffers.
+    const std::string deep(room - 15, 'd');
+    std::filesystem::create_directories(folder.Path(deep + "/pilots"));
+    std::filesystem::rename(folder.Path("missions"), folder.Path(deep + "/missions"));
+    std::string settings = folder.Read("menuhost.ini");
+    for (const char* key : {"Pilots=", "Missions="}) {
+        const size_t at = settings.find(key) + std::strlen(key);
+        settings.insert(at, deep + "\\");
+    }
+    folder.Write("menuhost.ini", settings);
+    auto session = OpenScreens(folder);
+    ASSERT_NE(session, nullptr);
+    const std::vector<std::string>& warnings = session->Log().Warnings();
+    ASSERT_EQ(warnings.size(), 2u) << session->RenderView();
+    EXPECT_NE(warnings[0].find("the pilot folder is"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("\"Pilot001.plt\""), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("the mission folder is"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[1].find("move the game folder to a shorter path"), std::string::npos);
+    EXPECT_TRUE(ViewMentions(*session, "the mission folder is"));
+    ExpectCleanFinish(*session);
+}
 
 } // namespace
 } // namespace host

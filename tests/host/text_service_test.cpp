@@ -64,11 +64,13 @@ TEST_F(TextServiceTest, LookupIgnoresCaseAndAbsentTextsAreEmpty) {
     EXPECT_STREQ(text.GetTextByIndex("MenuText.str", 1), "Beta");
     EXPECT_STREQ(text.GetTextByIndex("MenuText.str", 2), "");
     EXPECT_STREQ(text.GetTextByIndex("MenuText.str", -1), "");
-    EXPECT_TRUE(journal.Errors().empty());
+    EXPECT_TRUE(journal.Warnings().empty());
     EXPECT_STREQ(text.GetTextByIndex("Missing.str", 0), "");
-    ASSERT_EQ(journal.Errors().size(), 1u);
-    EXPECT_NE(journal.Errors()[0].find("text/Missing.str: string table not found"),
+    EXPECT_STREQ(text.GetTextByIndex("Missing.str", 1), ""); // named once
+    ASSERT_EQ(journal.Warnings().size(), 1u);
+    EXPECT_NE(journal.Warnings()[0].find("text/Missing.str: string table not found"),
               std::string::npos);
+    EXPECT_TRUE(journal.Errors().empty()); // the screen goes on
 }
 
 TEST_F(TextServiceTest, TablesMustBeUnloadedAsOftenAsLoaded) {

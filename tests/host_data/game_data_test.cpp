@@ -182,51 +182,70 @@ TEST_F(GameDataTest, TerrainCatalogueEntries) {
 struct CatalogueError {
     const char* label;
     const char* file; // relative to the game folder
-    std::string text;
+    std::string text; // a good entry "[Good]" follows it
     int line;
     const char* fragment;
+    int kept; // entries of the file in service afterwards; -1: the file is refused as a whole
 };
 
-TEST_F(GameDataTest, CatalogueErrorsNameFileLineAndKeepWhatWasLoaded) {
+// An entry in error is left out and named with its file, line and what to do; the other entries
+// of the file are read. A file that is not INI text is refused whole and the catalogues loaded
+// before stay in service.
+TEST_F(GameDataTest, CatalogueErrorsNameFileLineAndLeaveOutOnlyTheirEntry) {
     ASSERT_EQ(LoadFolder().ok, 1);
     const CatalogueError cases[] = {
         {"misspelt key", "objects/aircraft.ini", "[A]\nDisplayName=A\nDisplayNmae=B\n", 3,
-         "unknown key DisplayNmae in [A]; known keys are"},
+         "unknown key DisplayNmae in [A]; known keys are", 1},
         {"year beyond 16 bits", "objects/aircraft.ini", "[A]\nFirstYear=40000\n", 2,
-         "FirstYear of [A] is \"40000\"; write a whole number from -32768 to 32767"},
-        {"year with text", "objects/aircraft.ini", "[A]\nLastYear=1970s\n", 2, "LastYear of [A]"},
+         "FirstYear of [A] is \"40000\"; write a whole number from -32768 to 32767", 1},
+        {"year with text", "objects/aircraft.ini", "[A]\nLastYear=1970s\n", 2, "LastYear of [A]",
+         1},
         {"years reversed", "objects/aircraft.ini", "[A]\nFirstYear=1980\nLastYear=1970\n", 1,
-         "FirstYear 1980 after LastYear 1970"},
+         "FirstYear 1980 after LastYear 1970", 1},
         {"mission type 17", "objects/aircraft.ini", "[A]\nMissionTypes=1,17\n", 2,
-         "holds \"17\"; list mission types 0 to 16"},
+         "holds \"17\"; list mission types 0 to 16", 1},
         {"repeated object value", "objects/aircraft.ini",
-         "[A]\nObjectValue=5\n[B]\nObjectValue=5\n", 3, "repeats ObjectValue 5"},
+         "[A]\nObjectValue=5\n[B]\nObjectValue=5\n", 3, "repeats ObjectValue 5", 2},
         {"availability not a flag", "objects/aircraft.ini", "[A]\nAvailable=yes\n", 2,
-         "Available of [A]"},
-        {"duplicate aircraft", "objects/aircraft.ini", "[A]\n[a]\n", 2, "duplicate section [a]"},
+         "Available of [A]", 1},
+        {"duplicate aircraft", "objects/aircraft.ini", "[A]\n[a]\n", 2, "duplicate section [a]",
+         -1},
         {"aircraft name too long", "objects/aircraft.ini",
          "[A]\n[" + std::string(MissionHeader::kNameSize, 'N') + "]\n", 2,
-         "section name is longer than 259 bytes"},
+         "section name is longer than 259 bytes", 2},
         {"terrain name too long", "terrains/terrains.ini",
          "[" + std::string(MissionHeader::kNameSize, 'T') + "]\n", 1,
-         "section name is longer than 259 bytes"},
-        {"terrain flag", "terrains/terrains.ini", "[T]\nHidden=2\n", 2, "Hidden of [T]"},
-        {"terrain key", "terrains/terrains.ini", "[T]\nName=x\n", 2, "unknown key Name in [T]"},
+         "section name is longer than 259 bytes", 1},
+        {"terrain flag", "terrains/terrains.ini", "[T]\nHidden=2\n", 2, "Hidden of [T]", 1},
+        {"terrain key", "terrains/terrains.ini", "[T]\nName=x\n", 2, "unknown key Name in [T]", 1},
     };
     for (const CatalogueError& c : cases) {
         SCOPED_TRACE(c.label);
         Write("objects/aircraft.ini", kAircraft);
         Write("terrains/terrains.ini", kTerrains);
-        const std::string path = Write(c.file, c.text);
+        ASSERT_EQ(LoadFolder().ok, 1);
+        Write(c.file, c.text + "[Good]\n");
         const IniResult result = LoadFolder();
-        EXPECT_EQ(result.ok, 0);
-        EXPECT_EQ(result.line, c.line);
         const std::string where = "/" + std::string(c.file) + ":" + std::to_string(c.line) + ": ";
-        EXPECT_NE(result.message.find(where), std::string::npos) << result.message;
-        EXPECT_NE(result.message.find(c.fragment), std::string::npos) << result.message;
-        // The catalogues loaded before stay in service.
-        EXPECT_EQ(Aircraft().Count(), 3);
-        EXPECT_EQ(data.Terrains()->Count(), 3);
+        const bool aircraft = std::string(c.file) == "objects/aircraft.ini";
+        if (c.kept < 0) {
+            EXPECT_EQ(result.ok, 0);
+            EXPECT_EQ(result.line, c.line);
+            EXPECT_NE(result.message.find(where), std::string::npos) << result.message;
+            EXPECT_NE(result.message.find(c.fragment), std::string::npos) << result.message;
+            EXPECT_EQ(Aircraft().Count(), 3);
+            EXPECT_EQ(data.Terrains()->Count(), 3);
+            continue;
+        }
+        EXPECT_EQ(result.ok, 1) << result.message;
+        ASSERT_EQ(data.Skipped().size(), 1u);
+        const std::string& message = data.Skipped()[0];
+        EXPECT_NE(message.find(where), std::string::npos) << message;
+        EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+        EXPECT_NE(message.find("left out"), std::string::npos) << message;
+        EXPECT_EQ(aircraft ? Aircraft().Count() : data.Terrains()->Count(), c.kept);
+        EXPECT_GE(aircraft ? Aircraft().FindByName("Good") : data.Terrains()->FindByName("Good"),
+                  0);
     }
 }
 

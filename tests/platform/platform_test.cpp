@@ -213,6 +213,21 @@ TEST_F(FindTest, ForwardSlashesAndRelativePatterns) {
     EXPECT_EQ(Search("Sub.MSN\\*"), std::vector<Entry>{});
 }
 
+// In code page 932 "\x95\x5C" is one character whose trail byte has the value of a backslash:
+// it is part of the name, never a separator.
+TEST_F(FindTest, TrailBytesThatLookLikeBackslashesStayInTheNameIn932) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows reads file names in its own ANSI code page, not the runtime's";
+#else
+    const std::string name = "\x95\x5C.MSN";
+    dir_.WriteFile(name.c_str(), "x");
+    ScopedCodePage page(932);
+    ASSERT_TRUE(page.ok());
+    EXPECT_EQ(Search(In("\x95\x5C.MSN")), (std::vector<Entry>{{name, false}}));
+    EXPECT_EQ(Search(In("\x95\x5C.*")), (std::vector<Entry>{{name, false}}));
+#endif
+}
+
 TEST(Find, BadArgumentsStartNoSearch) {
     platform::FindData data;
     EXPECT_EQ(platform::FindFirst("", &data), nullptr);
@@ -269,6 +284,24 @@ TEST(TextFile, ReplaceAndRemove) {
     EXPECT_EQ(platform::RemoveFile(target.c_str()), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "target"));
     EXPECT_EQ(platform::RemoveFile(target.c_str()), 0);
+}
+
+TEST(TextFile, FinalPathFollowsLinksAndRefusesLoopsAndSmallBuffers) {
+    TempDir dir;
+    dir.WriteFile("plain.ini", "x");
+    const std::string plain = dir.Str() + "/plain.ini";
+    char out[1024];
+    EXPECT_EQ(platform::FinalPath(plain.c_str(), out, sizeof out), 1);
+    EXPECT_EQ(std::filesystem::path(out), std::filesystem::path(plain));
+    EXPECT_EQ(platform::FinalPath(plain.c_str(), out, plain.size()), 0); // no room for the NUL
+    std::error_code ec;
+    std::filesystem::create_symlink("b.ini", dir.path() / "a.ini", ec);
+    std::filesystem::create_symlink("a.ini", dir.path() / "b.ini", ec);
+    if (ec) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
+    const std::string loop = dir.Str() + "/a.ini";
+    EXPECT_EQ(platform::FinalPath(loop.c_str(), out, sizeof out), 0);
 }
 
 TEST(TextFile, OpenFailuresGiveNone) {
@@ -331,6 +364,25 @@ TEST(Library, OpenFindCallAndClose) {
     EXPECT_EQ(platform::LibrarySymbol(library, "NoSuchExport"), nullptr);
     EXPECT_GT(std::strlen(platform::LibraryError()), 0u);
     platform::LibraryClose(library);
+}
+
+// The code page belongs to the process: a library loaded after it was set (a plug-in, with its
+// own copy of this layer) works in it too.
+TEST(Library, ALibraryLoadedLaterWorksInTheCodePageSet) {
+    for (const int codePage : {932, 0}) {
+        SCOPED_TRACE(codePage);
+        ScopedCodePage page(codePage);
+        ASSERT_TRUE(page.ok());
+        void* library = platform::LibraryOpen("./" MENU_TEST_LIBRARY);
+        ASSERT_NE(library, nullptr) << platform::LibraryError();
+        void* symbol = platform::LibrarySymbol(library, "PlatformTestIsLeadByte");
+        ASSERT_NE(symbol, nullptr) << platform::LibraryError();
+        int (*isLeadByte)(unsigned char) = nullptr;
+        std::memcpy(&isLeadByte, &symbol, sizeof isLeadByte);
+        EXPECT_EQ(isLeadByte(0x81), codePage == 932 ? 1 : 0);
+        EXPECT_EQ(isLeadByte('A'), 0);
+        platform::LibraryClose(library);
+    }
 }
 
 TEST(Library, FailuresCarryAMessage) {

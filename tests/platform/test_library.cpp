@@ -8,3 +8,11 @@
 TEST_EXPORT int PlatformTestAnswer() {
     return 42;
 }
+
+// The code page as a library loaded into the process sees it: it carries its own copy of the
+// platform layer, as the plug-ins do.
+#include "platform/platform.h"
+
+TEST_EXPORT int PlatformTestIsLeadByte(unsigned char byte) {
+    return platform::IsLeadByte(byte);
+}

@@ -8,6 +8,7 @@
 
 #include "portico/pilot_roster.h"
 #include "tests/portico/portico_fixture.h"
+#include "tests/support/trace_log.h"
 
 namespace portico_test {
 namespace {
@@ -91,6 +92,25 @@ TEST_F(PilotRosterTest, Upkeep) {
          {"[Pilot001]", "Filename=Pilot001", "PilotID=1", "", "[Pilot003]", "Filename=Pilot003",
           "PilotID=7", "", "[CurrentPilot]", "PilotID=2", "", "[Pilot002]", "DisplayName=Alex Doe",
           "Filename=Pilot002.plt", "PilotID=2", ""},
+         true},
+        {"ids run over the top of the range into the unused ones",
+         {Int("Pilot001", "PilotID", INT32_MAX - 1), Str("Pilot001", "Filename", "a"),
+          Str("Pilot002", "Filename", "b"), Str("Pilot003", "Filename", "c"),
+          Str("Pilot004", "Filename", "d")},
+         {"Pilots\\a.plt", "Pilots\\b.plt", "Pilots\\c.plt", "Pilots\\d.plt"},
+         1,
+         {"[Pilot001]", "PilotID=2147483646", "Filename=a", "", "[Pilot002]", "Filename=b",
+          "PilotID=2147483647", "", "[Pilot003]", "Filename=c", "PilotID=1", "", "[Pilot004]",
+          "Filename=d", "PilotID=2", ""},
+         false},
+        {"a new pilot after the largest id never takes it again",
+         {Int("CurrentPilot", "PilotID", INT32_MAX), Str("Pilot001", "Filename", "Old"),
+          Int("Pilot001", "PilotID", INT32_MAX), Str("Pilot001", "DisplayName", "Old Pilot")},
+         {},
+         1,
+         {"[CurrentPilot]", "PilotID=1", "", "[Pilot001]", "Filename=Old", "PilotID=2147483647",
+          "DisplayName=Old Pilot", "", "[Pilot002]", "DisplayName=Alex Doe",
+          "Filename=Pilot002.plt", "PilotID=1", ""},
          true},
     };
     for (const UpkeepCase& c : cases) {
@@ -218,6 +238,94 @@ TEST_F(PilotRosterTest, FirstPilotSurvivesEveryRefusedAllocation) {
     EXPECT_STREQ(display, "Alex Doe"); // the last run, with nothing refused, is complete
 }
 
+// A pilot folder so long that "<folder>\Pilot001.plt" does not fit 260 bytes: the cut path must
+// not make the pilot look missing (which made a new pilot on every entry).
+TEST_F(PilotRosterTest, APilotWhosePathDoesNotFitIsNeverTakenForMissing) {
+    struct Case {
+        const char* name;
+        size_t folderLength;
+        bool fits;
+    } const cases[] = {
+        {"path fits with one byte to spare", 259 - 1 - 12 - 1, true},
+        {"path fits exactly", 259 - 1 - 12, true},
+        {"path one byte too long", 259 - 1 - 12 + 1, false},
+        {"folder of 255 bytes", 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        roster->DestroySections();
+        roster->strings.Reset(32768);
+        shell.files.files.clear();
+        std::remove(rosterPath.c_str());
+        SetPlayer("Doe", "Alex", "Ace", "Navy");
+        const std::string folder = "P" + std::string(c.folderLength - 1, 'f');
+        shell.manager.pilotDirectory = folder;
+        shell.files.Add(folder + "\\Pilot001.plt", PilotFile("Filed", "Pilot"));
+        Fill(*roster, {Str("Pilot001", "Filename", "Pilot001")});
+        shell.journal.Clear();
+        TraceLog traces;
+        MaintainPilotRoster();
+        EXPECT_FALSE(shell.journal.Contains("Shell.AcquireService(OPT)")) << "a pilot was made";
+        EXPECT_EQ(ReadFile(rosterPath),
+                  Ini(c.fits ? std::vector<std::string>{"[Pilot001]", "Filename=Pilot001",
+                                                        "PilotID=1", ""}
+                             : std::vector<std::string>{"[Pilot001]", "Filename=Pilot001", ""}));
+        EXPECT_EQ(traces.Has("The pilot file of Pilot001 does not fit"), !c.fits);
+        EXPECT_TRUE(HeldBeyondBinding().empty()) << shell.journal.Dump();
+    }
+}
+
+// Every allocation of AddPilot refused in turn, over a roster already on disk: the file holds
+// either the old roster or the complete new pilot, never a part of it; a refusal is traced, and
+// the next entry with memory to spare makes the pilot whole.
+TEST_F(PilotRosterTest, AddingAPilotIsAllOrNothing) {
+    const std::vector<Entry> before = {Int("CurrentPilot", "PilotID", 1),
+                                       Str("Pilot001", "Filename", "Gone"),
+                                       Int("Pilot001", "PilotID", 1)};
+    const std::string complete =
+        Ini({"[CurrentPilot]", "PilotID=2", "", "[Pilot001]", "Filename=Gone", "PilotID=1", "",
+             "[Pilot002]", "DisplayName=Alex Doe", "Filename=Pilot002.plt", "PilotID=2", ""});
+    for (const bool newCurrentSection : {false, true}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(newCurrentSection ? "no CurrentPilot, " : "") + "allocation " +
+                         std::to_string(n));
+            roster->DestroySections();
+            roster->strings.Reset(32768);
+            options->DestroySections();
+            options->strings.Reset(32768);
+            SetPlayer("Doe", "Alex", "Ace", "Navy");
+            Fill(*roster, {before.begin() + (newCurrentSection ? 1 : 0), before.end()});
+            ASSERT_EQ(roster->Save(nullptr), 1);
+            const std::string old = ReadFile(rosterPath);
+            TraceLog traces;
+            const int failuresBefore = shell.memory.failures;
+            shell.memory.failAt = shell.memory.allocations + n;
+            AddPilot("Doe", "Alex", "Ace");
+            shell.memory.failAt = 0;
+            const bool refused = shell.memory.failures != failuresBefore;
+            const std::string expected =
+                newCurrentSection
+                    ? Ini({"[Pilot001]", "Filename=Gone", "PilotID=1", "", "[CurrentPilot]",
+                           "PilotID=2", "", "[Pilot002]", "DisplayName=Alex Doe",
+                           "Filename=Pilot002.plt", "PilotID=2", ""})
+                    : complete;
+            const std::string now = ReadFile(rosterPath);
+            EXPECT_TRUE(now == old || now == expected) << now;
+            EXPECT_EQ(now == old, traces.Has("Unable to add pilot Pilot002"));
+            EXPECT_TRUE(HeldBeyondBinding().empty()) << shell.journal.Dump();
+            if (now == old) {
+                AddPilot("Doe", "Alex", "Ace"); // nothing of the refused try is left over
+                EXPECT_EQ(ReadFile(rosterPath), expected);
+            }
+            if (!refused) {
+                EXPECT_GT(n, 3) << "refused allocations: " << n - 1;
+                break;
+            }
+            ASSERT_LT(n, 200);
+        }
+    }
+}
+
 TEST_F(PilotRosterTest, NextPilotId) {
     struct Case {
         const char* name;
@@ -229,7 +337,12 @@ TEST_F(PilotRosterTest, NextPilotId) {
         {"no ids", {Str("Pilot001", "Filename", "a"), Str("Pilot002", "Filename", "b")}, 1},
         {"negative id", {Int("Pilot001", "PilotID", -5)}, 1},
         {"beyond a gap", {Int("Pilot001", "PilotID", 2), Int("Pilot003", "PilotID", 9)}, 3},
-        {"largest id", {Int("Pilot001", "PilotID", INT32_MAX)}, INT32_MAX},
+        {"one below the top", {Int("Pilot001", "PilotID", INT32_MAX - 1)}, INT32_MAX},
+        {"top of the range: smallest unused", {Int("Pilot001", "PilotID", INT32_MAX)}, 1},
+        {"top of the range, low ids taken",
+         {Int("Pilot001", "PilotID", 2), Int("Pilot002", "PilotID", INT32_MAX),
+          Int("Pilot003", "PilotID", 1), Int("Pilot004", "PilotID", 4)},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
