@@ -74,9 +74,8 @@ void ExpectUnchangedOrComplete(const GameFolder& folder, const std::string& rela
 
 // Every pilot section of the roster is a whole pilot: an id no other pilot has, a file name and
 // a display name; the current pilot, when named, is one of them.
-// Known fault, mended separately: making the first pilot is not yet all or nothing, so a refused
-// allocation while it is made saves a pilot section without "Filename" or "PilotID" (and a
-// CurrentPilot naming it); these checks fail until that lands.
+// (A refused allocation while the first pilot was made once saved a section without "Filename"
+// or "PilotID", and a CurrentPilot naming it.)
 void ExpectWholePilots(const GameFolder& folder) {
     IniFile roster;
     if (ParseIniFile(folder.Path("pilots/roster.ini").string().c_str(), &roster).ok != 1) {
