@@ -8,6 +8,7 @@
 
 #include "core/path.h"
 #include "core/text.h"
+#include "core/trace.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,28 +1,36 @@
-// The allocation and trace seam of the core containers. The definitions belong to the plug-in
-// framework (framework/binding.cpp): every block goes to the shell's MEM service under the
-// plug-in's module tag while the framework is bound.
+// The allocation seam of the core containers. Core knows no shell: whoever binds one installs its
+// allocator here (the framework installs the shell's MEM service, under the plug-in's module tag,
+// for as long as it is bound) and removes it again; without one, the C heap serves objects.
 //
-// MemAlloc   raw buffers; MEM must be bound, otherwise none (never a crash).
-// MemNew     objects; MEM when bound, otherwise the C heap.
-// MemFree    MEM Free when bound, otherwise nothing (the block stays allocated). Callers test
-//            for none themselves.
+// MemAlloc   raw buffers; the installed allocator, otherwise none (never a crash).
+// MemNew     objects; the installed allocator, otherwise the C heap.
+// MemFree    the installed allocator's free, otherwise nothing (the block stays allocated: a block
+//            may outlive the binding that made it, and only that allocator may take it back).
+//            Callers test for none themselves.
 // Neither allocator clears the block.
 #pragma once
 
 #include <cstddef>
+
+#include "core/trace.h" // the containers report refused allocations through Trace
+
+// An allocator for the seam. `allocate` may answer none; `release` is never given none.
+struct MemoryHooks {
+    void* (*allocate)(void* context, size_t size);
+    void (*release)(void* context, void* block);
+    void* context;
+};
+
+// Installs a copy of `hooks`; none goes back to the default (C heap for objects only).
+void SetMemoryHooks(const MemoryHooks* hooks);
+// 1 while an allocator is installed.
+int MemoryHooksInstalled();
 
 void* MemAlloc(size_t size);
 void* MemNew(size_t size);
 void MemFree(void* block);
 char* MemDupString(const char* text);
 void MemFreeString(char** text);
-
-// printf-style diagnostic. Does nothing unless a test has installed a sink (framework/trace.h).
-void Trace(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
 
 // Base for every object the plug-ins create dynamically: `new` and `delete` go to MemNew and
 // MemFree. A failed allocation yields none (no exception crosses the plug-in boundary).

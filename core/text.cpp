@@ -15,20 +15,22 @@ size_t CharStep(const unsigned char* p) {
     return (platform::IsLeadByte(p[0]) != 0 && p[1] != 0) ? 2 : 1;
 }
 
-char* MapCase(char* text, char from, char to) {
+char* MapCase(char* text, size_t length, char from, char to) {
     if (text == nullptr) {
         return nullptr;
     }
     auto* p = reinterpret_cast<unsigned char*>(text);
-    while (*p != 0) {
-        const size_t step = CharStep(p);
+    size_t i = 0;
+    while (i < length) {
         // Trail bytes of double-byte characters may fall in the ASCII letter range; they are
-        // skipped with their lead byte and never mapped.
-        if (step == 1 && *p >= static_cast<unsigned char>(from) &&
-            *p <= static_cast<unsigned char>(from + 25)) {
-            *p = static_cast<unsigned char>(*p - from + to);
+        // skipped with their lead byte and never mapped. A lead byte at the end stands alone.
+        const size_t step =
+            (platform::IsLeadByte(p[i]) != 0 && i + 1 < length && p[i + 1] != 0) ? 2 : 1;
+        if (step == 1 && p[i] >= static_cast<unsigned char>(from) &&
+            p[i] <= static_cast<unsigned char>(from + 25)) {
+            p[i] = static_cast<unsigned char>(p[i] - from + to);
         }
-        p += step;
+        i += step;
     }
     return text;
 }
@@ -88,11 +90,15 @@ char* AppendText(char* buffer, const char* text, size_t size) {
 }
 
 char* UpperText(char* text) {
-    return MapCase(text, 'a', 'A');
+    return MapCase(text, text != nullptr ? std::strlen(text) : 0, 'a', 'A');
 }
 
 char* LowerText(char* text) {
-    return MapCase(text, 'A', 'a');
+    return MapCase(text, text != nullptr ? std::strlen(text) : 0, 'A', 'a');
+}
+
+char* FoldCase(char* text, size_t length) {
+    return MapCase(text, length, 'A', 'a');
 }
 
 char* TrimLeft(char* text) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 int IsEmptyText(const char* text);
 char* ClearText(char* buffer);
@@ -19,6 +20,15 @@ char* AppendText(char* buffer, const char* text, size_t size);
 // ASCII letters mapped in place; bytes from 0x80 up (and double-byte characters) unchanged.
 char* UpperText(char* text);
 char* LowerText(char* text);
+// The one ASCII case fold: A-Z to a-z over exactly `length` bytes in place (a NUL byte is kept
+// and passed over); bytes from 0x80 up and double-byte characters unchanged, as in LowerText.
+// Names that ignore letter case are compared in this folded form everywhere.
+char* FoldCase(char* text, size_t length);
+// The fold of a whole string, for callers that keep names as std::string (the shell, tests).
+inline std::string FoldedCase(std::string text) {
+    FoldCase(text.data(), text.size());
+    return text;
+}
 // The six ASCII white-space characters removed in place. A text is written only when
 // something is removed, so trimming a read-only text that has nothing to trim is safe.
 char* TrimLeft(char* text);

@@ -1,10 +1,11 @@
 #include "framework/binding.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/text.h"
+#include "core/trace.h"
+#include "menu_version.h"
 
 namespace {
 
@@ -25,11 +26,33 @@ void AppendNumber(char* buffer, size_t size, int number) {
 void ComposeVersion() {
     ClearText(g_versionBuffer);
     AppendText(g_versionBuffer, "v", sizeof g_versionBuffer);
-    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, 7);
+    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, MENU_VERSION_MAJOR);
     AppendText(g_versionBuffer, ".", sizeof g_versionBuffer);
-    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, 5);
+    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, MENU_VERSION_MINOR);
     AppendText(g_versionBuffer, ".", sizeof g_versionBuffer);
-    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, 5);
+    AppendNumber(g_versionBuffer, sizeof g_versionBuffer, MENU_VERSION_PATCH);
+}
+
+// The shell's MEM under the module tag, read at each call from the binding state.
+void* BoundAllocate(void* context, size_t size) {
+    BindingState* b = static_cast<BindingState*>(context);
+    if (b->MEM == nullptr) {
+        return nullptr;
+    }
+    return b->MEM->Allocate(static_cast<uint32_t>(size), 0, 0, b->ModuleTag);
+}
+
+void BoundFree(void* context, void* block) {
+    BindingState* b = static_cast<BindingState*>(context);
+    if (b->MEM != nullptr) {
+        b->MEM->Free(block);
+    }
+}
+
+// The core allocates through the shell exactly while a MEM service is held.
+void InstallShellMemory() {
+    const MemoryHooks hooks{BoundAllocate, BoundFree, &g_binding};
+    SetMemoryHooks(g_binding.MEM != nullptr ? &hooks : nullptr);
 }
 
 } // namespace
@@ -51,6 +74,7 @@ void BindShell(const char* tag, AppShell* shell) {
     shell->AcquireService("DLL", &b.DLL);
     shell->AcquireService("FMG", &b.FMG);
     shell->AcquireService("RND", &b.RND);
+    InstallShellMemory();
 
     if (b.APP != nullptr) {
         b.appValueA = b.APP->GetAppValueA();
@@ -88,6 +112,7 @@ int UnbindShell(const char* tag) {
         b.MEM->ReleaseTag(b.ModuleTag);
     }
     shell->ReleaseService("MEM", &b.MEM);
+    SetMemoryHooks(nullptr);
     return shell->ReleaseService("DBG", &b.DBG);
 }
 
@@ -96,48 +121,6 @@ const char* VersionText() {
 }
 const char* NoticeText() {
     return g_binding.noticeText;
-}
-
-// ---- memory ------------------------------------------------------------------------------
-
-void* MemAlloc(size_t size) {
-    MemoryService* mem = g_binding.MEM;
-    if (mem == nullptr) {
-        return nullptr; // raw buffers have no fallback heap
-    }
-    return mem->Allocate(static_cast<uint32_t>(size), 0, 0, g_binding.ModuleTag);
-}
-
-void* MemNew(size_t size) {
-    if (g_binding.MEM == nullptr) {
-        return std::malloc(size);
-    }
-    return MemAlloc(size);
-}
-
-void MemFree(void* block) {
-    if (g_binding.MEM != nullptr) {
-        g_binding.MEM->Free(block);
-    }
-}
-
-char* MemDupString(const char* text) {
-    if (text == nullptr) {
-        return nullptr;
-    }
-    const size_t size = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(MemAlloc(size));
-    if (copy != nullptr) {
-        std::memcpy(copy, text, size);
-    }
-    return copy;
-}
-
-void MemFreeString(char** text) {
-    if (text != nullptr && *text != nullptr) {
-        MemFree(*text);
-        *text = nullptr;
-    }
 }
 
 // ---- directory and file wrappers ---------------------------------------------------------

@@ -3,7 +3,7 @@
 // One binding state per library (static, zero at load): the shell, the module tag, the six system
 // services held while bound, a snapshot of APP values, and the MEM copies of the two banner texts.
 // BindShell is the first thing InitMenuCode does and UnbindShell the last thing ExitMenuCode does.
-// The memory functions of core/memory.h are defined here, over this state.
+// While a MEM service is held, the allocation seam of core/memory.h goes to it under the tag.
 #pragma once
 
 #include <cstdint>

@@ -138,6 +138,14 @@ static_assert(offsetof(PilotRecord, callsign) == 76 && offsetof(PilotRecord, ser
 // Objects handed out by services
 // ---------------------------------------------------------------------------------------------
 
+// Each interface's operations are one list, in virtual-table order: MENU_<INTERFACE>(OP) applies
+// OP(result, name, (parameters)) to each. The interface declares them pure (MENU_PURE); every
+// implementation, the shell's and the tests' fake alike, declares its overrides from the same list
+// (MENU_OVERRIDES), so a signature is written once.
+#define MENU_PURE(Result, Name, Parameters) virtual Result Name Parameters = 0;
+#define MENU_OVERRIDE(Result, Name, Parameters) Result Name Parameters override;
+#define MENU_OVERRIDES(Operations) Operations(MENU_OVERRIDE)
+
 #define MENU_INTERFACE(Name)                                                                       \
 protected:                                                                                         \
     Name() = default;                                                                              \
@@ -147,57 +155,75 @@ protected:                                                                      
                                                                                                    \
 public:
 
+// clang-format off
 // A text label made by DSP.
+#define MENU_LABEL(OP) OP(void, SetVisible, (int32_t flag))
 class Label {
     MENU_INTERFACE(Label)
-    virtual void SetVisible(int32_t flag) = 0;
+    MENU_LABEL(MENU_PURE)
 };
 
 // A list (kind 8) or text (kind 4) control of a sub-menu. Rows are numbered from 0.
+//   FindItem: row or -1
+//   GetSelectedIndex: negative when nothing is selected
+#define MENU_CONTROL(OP)                                                                           \
+    OP(int32_t, SetVisible, (int32_t flag))                                                        \
+    OP(void, SetText, (const char* text))                                                          \
+    OP(void, SetEnabled, (int32_t flag))                                                           \
+    OP(void, Clear, ())                                                                            \
+    OP(void, AddItem, (const char* text))                                                          \
+    OP(void, AddItemWithData, (const char* text, int32_t value))                                   \
+    OP(int32_t, FindItem, (const char* text, int32_t start, int32_t flags))                        \
+    OP(void, SelectItem, (int32_t row))                                                            \
+    OP(int32_t, GetSelectedIndex, ())                                                              \
+    OP(void, GetSelectedText, (char* buffer, int32_t size))
 class Control {
     MENU_INTERFACE(Control)
-    virtual int32_t SetVisible(int32_t flag) = 0;
-    virtual void SetText(const char* text) = 0;
-    virtual void SetEnabled(int32_t flag) = 0;
-    virtual void Clear() = 0;
-    virtual void AddItem(const char* text) = 0;
-    virtual void AddItemWithData(const char* text, int32_t value) = 0;
-    virtual int32_t FindItem(const char* text, int32_t start, int32_t flags) = 0; // row or -1
-    virtual void SelectItem(int32_t row) = 0;
-    virtual int32_t GetSelectedIndex() = 0; // negative when nothing is selected
-    virtual void GetSelectedText(char* buffer, int32_t size) = 0;
+    MENU_CONTROL(MENU_PURE)
 };
 
 // A sub-menu of kind 6.
+#define MENU_PAGE(OP)                                                                              \
+    OP(int32_t, SetVisible, (int32_t flag))                                                        \
+    OP(int32_t, GetControl, (int32_t index, int32_t kind, Control** holder))
 class Page {
     MENU_INTERFACE(Page)
-    virtual int32_t SetVisible(int32_t flag) = 0;
-    virtual int32_t GetControl(int32_t index, int32_t kind, Control** holder) = 0;
+    MENU_PAGE(MENU_PURE)
 };
 
 // The aircraft (or any other) object class of the game data.
+//   GetDisplayName: none leaves the object out of lists
+//   FindByName: index or -1
+//   GetRecord: nonzero when given
+//   LookupMissionObject: value or 0
+#define MENU_OBJECT_LIST(OP)                                                                       \
+    OP(int32_t, Count, ())                                                                         \
+    OP(const char*, GetDisplayName, (int32_t index))                                               \
+    OP(const char*, GetName, (int32_t index))                                                      \
+    OP(int32_t, FindByName, (const char* name))                                                    \
+    OP(int32_t, GetRecord, (int32_t index, const uint8_t** holder))                                \
+    OP(int32_t, IsAvailable, (int32_t index))                                                      \
+    OP(int32_t, SupportsMissionType, (int32_t index, int32_t missionType, int32_t flags))          \
+    OP(int32_t, LookupMissionObject, (int32_t value))
 class ObjectList {
     MENU_INTERFACE(ObjectList)
-    virtual int32_t Count() = 0;
-    virtual const char* GetDisplayName(int32_t index) = 0; // none leaves the object out of lists
-    virtual const char* GetName(int32_t index) = 0;
-    virtual int32_t FindByName(const char* name) = 0;                     // index or -1
-    virtual int32_t GetRecord(int32_t index, const uint8_t** holder) = 0; // nonzero when given
-    virtual int32_t IsAvailable(int32_t index) = 0;
-    virtual int32_t SupportsMissionType(int32_t index, int32_t missionType, int32_t flags) = 0;
-    virtual int32_t LookupMissionObject(int32_t value) = 0; // value or 0
+    MENU_OBJECT_LIST(MENU_PURE)
 };
 
 // ---------------------------------------------------------------------------------------------
 // Services, looked up by three-letter identifiers
 // ---------------------------------------------------------------------------------------------
 
+//   AcquireService: stores the service for `id` through `holder` (the address of the caller's
+//     pointer).
+//   ReleaseService: gives the service back; `holder` is the same address the acquisition was
+//     given.
+#define MENU_APP_SHELL(OP)                                                                         \
+    OP(int32_t, AcquireService, (const char* id, void* holder))                                    \
+    OP(int32_t, ReleaseService, (const char* id, void* holder))
 class AppShell {
     MENU_INTERFACE(AppShell)
-    // Stores the service for `id` through `holder` (the address of the caller's pointer).
-    virtual int32_t AcquireService(const char* id, void* holder) = 0;
-    // Gives the service back; `holder` is the same address the acquisition was given.
-    virtual int32_t ReleaseService(const char* id, void* holder) = 0;
+    MENU_APP_SHELL(MENU_PURE)
 };
 
 // "DBG", "DLL", "RND": held while bound, nothing called.
@@ -212,113 +238,140 @@ class RandomService {
 };
 
 // "MEM"
+#define MENU_MEMORY_SERVICE(OP)                                                                    \
+    OP(void*, Allocate, (uint32_t size, int32_t zero1, int32_t zero2, const char* tag))            \
+    OP(void, Free, (void* block))                                                                  \
+    OP(void, ReleaseTag, (const char* tag))
 class MemoryService {
     MENU_INTERFACE(MemoryService)
-    virtual void* Allocate(uint32_t size, int32_t zero1, int32_t zero2, const char* tag) = 0;
-    virtual void Free(void* block) = 0;
-    virtual void ReleaseTag(const char* tag) = 0;
+    MENU_MEMORY_SERVICE(MENU_PURE)
 };
 
 // "APP"
+//   GetAppRecord: four 32-bit values
+#define MENU_APP_SERVICE(OP)                                                                       \
+    OP(int32_t, GetAppValueB, ())                                                                  \
+    OP(int32_t, GetAppValueA, ())                                                                  \
+    OP(const int32_t*, GetAppRecord, ())
 class AppService {
     MENU_INTERFACE(AppService)
-    virtual int32_t GetAppValueB() = 0;
-    virtual int32_t GetAppValueA() = 0;
-    virtual const int32_t* GetAppRecord() = 0; // four 32-bit values
+    MENU_APP_SERVICE(MENU_PURE)
 };
 
 // "FMG"
+//   FileOpen: -1 on failure
+#define MENU_FILE_SERVICE(OP)                                                                      \
+    OP(void, FileClose, (int32_t handle))                                                          \
+    OP(int32_t, FileOpen, (const char* path))                                                      \
+    OP(int32_t, FileRead, (int32_t handle, void* buffer, int32_t count))                           \
+    OP(int32_t, FileExists, (const char* path, int32_t flag))                                      \
+    OP(void, PushDirectory, ())                                                                    \
+    OP(void, PopDirectory, ())
 class FileService {
     MENU_INTERFACE(FileService)
-    virtual void FileClose(int32_t handle) = 0;
-    virtual int32_t FileOpen(const char* path) = 0; // -1 on failure
-    virtual int32_t FileRead(int32_t handle, void* buffer, int32_t count) = 0;
-    virtual int32_t FileExists(const char* path, int32_t flag) = 0;
-    virtual void PushDirectory() = 0;
-    virtual void PopDirectory() = 0;
+    MENU_FILE_SERVICE(MENU_PURE)
 };
 
 // "DSP"
+#define MENU_DISPLAY_SERVICE(OP)                                                                   \
+    OP(void, GetScreenSize, (int32_t* width, int32_t* height))                                     \
+    OP(Label*, CreateTextLabel, (const LabelDescription* description))                             \
+    OP(void, DestroyTextLabel, (Label** holder))
 class DisplayService {
     MENU_INTERFACE(DisplayService)
-    virtual void GetScreenSize(int32_t* width, int32_t* height) = 0;
-    virtual Label* CreateTextLabel(const LabelDescription* description) = 0;
-    virtual void DestroyTextLabel(Label** holder) = 0;
+    MENU_DISPLAY_SERVICE(MENU_PURE)
 };
 
 // "MNU": the screen's host menu.
+//   GetChild: fills holder (a Page** for kind 6, a Control** otherwise) and answers nonzero when
+//     the menu has a child of that id and kind. The holder may be written even when it answers 0.
+#define MENU_MENU_SERVICE(OP)                                                                      \
+    OP(int32_t, GetActiveControlId, ())                                                            \
+    OP(int32_t, GetCurrentPage, ())                                                                \
+    OP(void, SetCurrentPage, (int32_t index))                                                      \
+    OP(int32_t, PostResult, (int32_t kind, int32_t value))                                         \
+    OP(int32_t, SetMissionObject, (int32_t value))                                                 \
+    OP(void, NotifyEnter, ())                                                                      \
+    OP(int32_t, GetChild, (int32_t id, int32_t kind, void* holder))                                \
+    OP(ConfigDocument*, GetMenuDocument, (int32_t flags))
 class MenuService {
     MENU_INTERFACE(MenuService)
-    virtual int32_t GetActiveControlId() = 0;
-    virtual int32_t GetCurrentPage() = 0;
-    virtual void SetCurrentPage(int32_t index) = 0;
-    virtual int32_t PostResult(int32_t kind, int32_t value) = 0;
-    virtual int32_t SetMissionObject(int32_t value) = 0;
-    virtual void NotifyEnter() = 0;
-    // Fills holder (a Page** for kind 6, a Control** otherwise) and answers nonzero when the
-    // menu has a child of that id and kind. The holder may be written even when it answers 0.
-    virtual int32_t GetChild(int32_t id, int32_t kind, void* holder) = 0;
-    virtual ConfigDocument* GetMenuDocument(int32_t flags) = 0;
+    MENU_MENU_SERVICE(MENU_PURE)
 };
 
 // "MMG": the menu manager.
+#define MENU_MENU_MANAGER_SERVICE(OP)                                                              \
+    OP(int32_t, HasMissionControl, ())                                                             \
+    OP(void, SelectMissionControl, (const char* name))                                             \
+    OP(void, EntryActionFirst, ())                                                                 \
+    OP(void, GetMissionDirectory, (char* buffer, int32_t size))                                    \
+    OP(int32_t, IsEntryActionDue, ())                                                              \
+    OP(void, ChoiceFiveAction, ())                                                                 \
+    OP(void, EntryActionSecond, ())                                                                \
+    OP(void, GetPilotDirectory, (char* buffer, int32_t size))                                      \
+    OP(void, LockPilotRoster, (ConfigDocument** holder))                                           \
+    OP(void, UnlockPilotRoster, (ConfigDocument** holder))
 class MenuManagerService {
     MENU_INTERFACE(MenuManagerService)
-    virtual int32_t HasMissionControl() = 0;
-    virtual void SelectMissionControl(const char* name) = 0;
-    virtual void EntryActionFirst() = 0;
-    virtual void GetMissionDirectory(char* buffer, int32_t size) = 0;
-    virtual int32_t IsEntryActionDue() = 0;
-    virtual void ChoiceFiveAction() = 0;
-    virtual void EntryActionSecond() = 0;
-    virtual void GetPilotDirectory(char* buffer, int32_t size) = 0;
-    virtual void LockPilotRoster(ConfigDocument** holder) = 0;
-    virtual void UnlockPilotRoster(ConfigDocument** holder) = 0;
+    MENU_MENU_MANAGER_SERVICE(MENU_PURE)
 };
 
 // "MSN": missions.
+//   CreateMission: settings may be none
+#define MENU_MISSION_SERVICE(OP)                                                                   \
+    OP(int32_t, LoadSavedMission, (const char* name))                                              \
+    OP(void, ReadMissionHeader, (const char* name, MissionHeader* header))                         \
+    OP(int32_t, CreateMission, (const MissionSettings* settings))                                  \
+    OP(void, GetCurrentMission, (const uint8_t** holder))
 class MissionService {
     MENU_INTERFACE(MissionService)
-    virtual int32_t LoadSavedMission(const char* name) = 0;
-    virtual void ReadMissionHeader(const char* name, MissionHeader* header) = 0;
-    virtual int32_t CreateMission(const MissionSettings* settings) = 0; // settings may be none
-    virtual void GetCurrentMission(const uint8_t** holder) = 0;
+    MENU_MISSION_SERVICE(MENU_PURE)
 };
 
 // "TXT": string tables.
+#define MENU_TEXT_SERVICE(OP)                                                                      \
+    OP(void, LoadStringTable, (const char* file))                                                  \
+    OP(void, UnloadStringTable, (const char* file))                                                \
+    OP(void, LookupText, (const char* table, const char* key, char* buffer, int32_t size))         \
+    OP(const char*, GetTextByIndex, (const char* table, int32_t index))                            \
+    OP(void, FormatPilotName,                                                                      \
+       (const char* lastName, const char* firstName, char* buffer, int32_t size))
 class TextService {
     MENU_INTERFACE(TextService)
-    virtual void LoadStringTable(const char* file) = 0;
-    virtual void UnloadStringTable(const char* file) = 0;
-    virtual void LookupText(const char* table, const char* key, char* buffer, int32_t size) = 0;
-    virtual const char* GetTextByIndex(const char* table, int32_t index) = 0;
-    virtual void FormatPilotName(const char* lastName, const char* firstName, char* buffer,
-                                 int32_t size) = 0;
+    MENU_TEXT_SERVICE(MENU_PURE)
 };
 
 // "OPT": the options document.
+#define MENU_OPTIONS_SERVICE(OP)                                                                   \
+    OP(void, GetOptions, (ConfigDocument** holder))                                                \
+    OP(void, ReleaseOptions, (ConfigDocument** holder))                                            \
+    OP(void, CommitOptions, (ConfigDocument** holder))
 class OptionsService {
     MENU_INTERFACE(OptionsService)
-    virtual void GetOptions(ConfigDocument** holder) = 0;
-    virtual void ReleaseOptions(ConfigDocument** holder) = 0;
-    virtual void CommitOptions(ConfigDocument** holder) = 0;
+    MENU_OPTIONS_SERVICE(MENU_PURE)
 };
 
 // "OBJ": object classes.
+#define MENU_OBJECT_SERVICE(OP)                                                                    \
+    OP(int32_t, FindClass, (const char* name))                                                     \
+    OP(void, GetClassList, (int32_t classId, ObjectList** holder))
 class ObjectService {
     MENU_INTERFACE(ObjectService)
-    virtual int32_t FindClass(const char* name) = 0;
-    virtual void GetClassList(int32_t classId, ObjectList** holder) = 0;
+    MENU_OBJECT_SERVICE(MENU_PURE)
 };
 
 // "TER": terrains.
+#define MENU_TERRAIN_SERVICE(OP)                                                                   \
+    OP(int32_t, Count, ())                                                                         \
+    OP(const char*, GetDisplayName, (int32_t index))                                               \
+    OP(const char*, GetName, (int32_t index))                                                      \
+    OP(int32_t, FindByName, (const char* name))                                                    \
+    OP(int32_t, IsHidden, (int32_t index))
 class TerrainService {
     MENU_INTERFACE(TerrainService)
-    virtual int32_t Count() = 0;
-    virtual const char* GetDisplayName(int32_t index) = 0;
-    virtual const char* GetName(int32_t index) = 0;
-    virtual int32_t FindByName(const char* name) = 0;
-    virtual int32_t IsHidden(int32_t index) = 0;
+    MENU_TERRAIN_SERVICE(MENU_PURE)
 };
+
+// clang-format on
 
 #undef MENU_INTERFACE

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/trace.h"
 #include "framework/binding.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "host/file_service.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <system_error>
 
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace host {
@@ -62,14 +62,6 @@ bool IsAbsolutePluginPath(const std::string& path) {
     return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
-std::string Folded(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 // The entry of `dir` whose name equals `part` ignoring case, or "". Listings are kept per
 // directory and read again only when the directory changed, so that looking up many files
 // that do not exist does not rescan a large folder each time.
@@ -90,10 +82,10 @@ std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part) {
         listing.stamp = stamp;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            listing.names.emplace(Folded(name), name);
+            listing.names.emplace(FoldedCase(name), name);
         }
     }
-    auto it = listing.names.find(Folded(part));
+    auto it = listing.names.find(FoldedCase(part));
     return it == listing.names.end() ? std::string() : it->second;
 }
 
@@ -187,15 +179,13 @@ fs::path HostFiles::ResolveForWrite(const std::string& path) const {
 }
 
 void HostFiles::FileClose(int32_t handle) {
+    journal_->Call(Format("FMG FileClose(%d)", handle));
     auto it = open_.find(handle);
-    if (it == open_.end()) {
-        journal_->Breach(Format("FMG FileClose(%d): no file is open under that handle", handle));
+    if (journal_->Ledger().Closed("FMG FileClose", handle) == 0 || it == open_.end()) {
         return;
     }
-    journal_->Record(Format("FMG FileClose(%d)", handle));
     std::fclose(it->second);
     open_.erase(it);
-    openNames_.erase(handle);
 }
 
 int32_t HostFiles::FileOpen(const char* path) {
@@ -212,37 +202,40 @@ int32_t HostFiles::FileOpen(const char* path) {
             journal_->Warn(file.string() + " is not a regular file (a folder, FIFO or device); "
                                            "menuhost opens regular files only and skipped it");
         }
-        journal_->Record("FMG FileOpen(" + Quote(path) + ") -> -1 (" +
-                         (status == platform::kOpenNotRegular ? "not a regular file"
-                          : status == platform::kOpenNotFound ? "no such file"
-                                                              : "cannot be opened") +
-                         ")");
+        journal_->Call("FMG FileOpen(" + Quote(path) + ") -> -1 (" +
+                       (status == platform::kOpenNotRegular ? "not a regular file"
+                        : status == platform::kOpenNotFound ? "no such file"
+                                                            : "cannot be opened") +
+                       ")");
         return -1;
     }
     const int32_t handle = nextHandle_++;
     open_[handle] = f;
-    openNames_[handle] = Bounded(path);
-    journal_->Record("FMG FileOpen(" + Quote(path) + ") -> " + std::to_string(handle));
+    journal_->Ledger().Opened(handle, Bounded(path));
+    journal_->Call("FMG FileOpen(" + Quote(path) + ") -> " + std::to_string(handle));
     return handle;
 }
 
 int32_t HostFiles::FileRead(int32_t handle, void* buffer, int32_t count) {
     auto it = open_.find(handle);
-    if (it == open_.end()) {
-        journal_->Breach(Format("FMG FileRead(%d): no file is open under that handle", handle));
+    if (journal_->Ledger().FileIsOpen("FMG FileRead", handle) == 0 || it == open_.end()) {
+        journal_->Call(Format("FMG FileRead(%d, %d) -> -1", handle, count));
         return -1;
     }
     if (buffer == nullptr || count < 0) {
-        journal_->Breach(Format("FMG FileRead(%d, %s, %d): no buffer or a negative count", handle,
-                                buffer == nullptr ? "none" : "buffer", count));
+        journal_->Call(Format("FMG FileRead(%d, %d) -> -1", handle, count));
+        journal_->Ledger().Report(Rule::CallArguments,
+                                  {Format("FMG FileRead(%d, %s, %d)", handle,
+                                          buffer == nullptr ? "none" : "buffer", count),
+                                   "a buffer and a count of 0 or more"});
         return -1;
     }
-    if (FailsNow("read", openNames_[handle])) {
-        journal_->Record(Format("FMG FileRead(%d, %d) -> -1", handle, count));
+    if (FailsNow("read", Format("file handle %d", handle))) {
+        journal_->Call(Format("FMG FileRead(%d, %d) -> -1", handle, count));
         return -1;
     }
     const size_t n = std::fread(buffer, 1, static_cast<size_t>(count), it->second);
-    journal_->Record(Format("FMG FileRead(%d, %d) -> %zu bytes", handle, count, n));
+    journal_->Call(Format("FMG FileRead(%d, %d) -> %zu bytes", handle, count, n));
     return static_cast<int32_t>(n);
 }
 
@@ -250,39 +243,34 @@ int32_t HostFiles::FileExists(const char* path, int32_t flag) {
     const fs::path file = Resolve(path);
     std::error_code ec;
     const int32_t result = !file.empty() && fs::is_regular_file(file, ec) ? 1 : 0;
-    journal_->Record(Format("FMG FileExists(%s, %d) -> %d", Quote(path).c_str(), flag, result));
+    journal_->Call(Format("FMG FileExists(%s, %d) -> %d", Quote(path).c_str(), flag, result));
     return result;
 }
 
 void HostFiles::PushDirectory() {
     std::error_code ec;
     stack_.push_back(fs::current_path(ec));
-    journal_->Record(Format("FMG PushDirectory (depth %zu)", stack_.size()));
+    journal_->Ledger().Pushed();
+    journal_->Call(Format("FMG PushDirectory (depth %zu)", stack_.size()));
 }
 
 void HostFiles::PopDirectory() {
-    if (stack_.empty()) {
-        journal_->Breach("FMG PopDirectory without a pushed directory");
+    if (journal_->Ledger().Popped() == 0 || stack_.empty()) {
+        journal_->Call("FMG PopDirectory");
         return;
     }
     std::error_code ec;
     fs::current_path(stack_.back(), ec);
     stack_.pop_back();
-    journal_->Record(Format("FMG PopDirectory (depth %zu)", stack_.size()));
+    journal_->Call(Format("FMG PopDirectory (depth %zu)", stack_.size()));
 }
 
-void HostFiles::CheckBalanced(const std::string& who) {
+void HostFiles::CloseAll() {
     for (auto& entry : open_) {
-        journal_->Breach(Format("%s left file handle %d open (%s)", who.c_str(), entry.first,
-                                openNames_[entry.first].c_str()));
         std::fclose(entry.second);
     }
     open_.clear();
-    openNames_.clear();
     if (!stack_.empty()) {
-        journal_->Breach(Format("%s pushed %zu director%s and did not pop %s", who.c_str(),
-                                stack_.size(), stack_.size() == 1 ? "y" : "ies",
-                                stack_.size() == 1 ? "it" : "them"));
         std::error_code ec;
         fs::current_path(stack_.front(), ec);
         stack_.clear();

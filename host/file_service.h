@@ -5,8 +5,9 @@
 // matched ignoring case when the exact name is absent). A relative path is taken against the game
 // folder root first and the process's current directory second; an absolute path as it is.
 //
-// Handles are small integers from 1 up; an unknown handle is a breach, never a crash. Files left
-// open and directories pushed but not popped are reported by the checker when the screen ends.
+// Handles are small integers from 1 up; an unknown handle is a breach, never a crash. The journal's
+// contract ledger keeps the open handles and the directory stack's depth, and reports files left
+// open and directories pushed but not popped when the screen ends.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +29,7 @@ public:
     HostFiles(const HostFiles&) = delete;
     HostFiles& operator=(const HostFiles&) = delete;
 
-    void FileClose(int32_t handle) override;
-    int32_t FileOpen(const char* path) override;
-    int32_t FileRead(int32_t handle, void* buffer, int32_t count) override;
-    int32_t FileExists(const char* path, int32_t flag) override;
-    void PushDirectory() override;
-    void PopDirectory() override;
+    MENU_OVERRIDES(MENU_FILE_SERVICE)
 
     // The existing file or directory a plug-in path names, or empty when there is none.
     std::filesystem::path Resolve(const char* path) const;
@@ -43,9 +39,9 @@ public:
 
     size_t PushDepth() const { return stack_.size(); }
     size_t OpenFiles() const { return open_.size(); }
-    // Closes what is still open and pops what is still pushed, reporting each as a breach under
-    // `who`; the working directory is restored.
-    void CheckBalanced(const std::string& who);
+    // Closes what is still open and pops what is still pushed (the ledger has reported them
+    // when the plug-in ended); the working directory is restored.
+    void CloseAll();
 
     const std::filesystem::path& Root() const { return root_; }
 
@@ -53,7 +49,6 @@ private:
     Journal* journal_;
     std::filesystem::path root_;
     std::map<int32_t, std::FILE*> open_;
-    std::map<int32_t, std::string> openNames_;
     int32_t nextHandle_ = 1;
     std::vector<std::filesystem::path> stack_;
 };

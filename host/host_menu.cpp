@@ -12,14 +12,8 @@ namespace {
 
 bool StartsWithIgnoringCase(const std::string& text, const char* prefix, size_t* rest) {
     const size_t n = std::strlen(prefix);
-    if (text.size() < n) {
+    if (text.size() < n || FoldedCase(text.substr(0, n)) != FoldedCase(prefix)) {
         return false;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
     }
     *rest = n;
     return true;
@@ -92,34 +86,34 @@ HostControl::HostControl(Journal* journal, int32_t kindValue, int32_t idValue, s
 
 int32_t HostControl::SetVisible(int32_t flag) {
     visible = flag != 0 ? 1 : 0;
-    journal_->Record(Format("MNU %s SetVisible(%d)", name.c_str(), flag));
+    journal_->Call(Format("MNU %s SetVisible(%d)", name.c_str(), flag));
     return 1;
 }
 
 void HostControl::SetText(const char* value) {
     text = Bounded(value);
-    journal_->Record("MNU " + name + " SetText(" + Quote(value) + ")");
+    journal_->Call("MNU " + name + " SetText(" + Quote(value) + ")");
 }
 
 void HostControl::SetEnabled(int32_t flag) {
     enabled = flag != 0 ? 1 : 0;
-    journal_->Record(Format("MNU %s SetEnabled(%d)", name.c_str(), flag));
+    journal_->Call(Format("MNU %s SetEnabled(%d)", name.c_str(), flag));
 }
 
 void HostControl::Clear() {
     items.clear();
     selected = -1;
-    journal_->Record("MNU " + name + " Clear");
+    journal_->Call("MNU " + name + " Clear");
 }
 
 void HostControl::AddItem(const char* value) {
     items.push_back(Item{Bounded(value), 0});
-    journal_->Record("MNU " + name + " AddItem(" + Quote(value) + ")");
+    journal_->Call("MNU " + name + " AddItem(" + Quote(value) + ")");
 }
 
 void HostControl::AddItemWithData(const char* value, int32_t data) {
     items.push_back(Item{Bounded(value), data});
-    journal_->Record(
+    journal_->Call(
         Format("MNU %s AddItemWithData(%s, %d)", name.c_str(), Quote(value).c_str(), data));
 }
 
@@ -133,35 +127,36 @@ int32_t HostControl::FindItem(const char* value, int32_t start, int32_t flags) {
             break;
         }
     }
-    journal_->Record(Format("MNU %s FindItem(%s, %d, %d) -> %d", name.c_str(), Quote(value).c_str(),
-                            start, flags, found));
+    journal_->Call(Format("MNU %s FindItem(%s, %d, %d) -> %d", name.c_str(), Quote(value).c_str(),
+                          start, flags, found));
     return found;
 }
 
 void HostControl::SelectItem(int32_t row) {
     if (row < -1 || row >= static_cast<int32_t>(items.size())) {
-        journal_->Record(Format("MNU %s SelectItem(%d): no such row (%zu rows), nothing selected",
-                                name.c_str(), row, items.size()));
+        journal_->Call(Format("MNU %s SelectItem(%d): no such row (%zu rows), nothing selected",
+                              name.c_str(), row, items.size()));
         selected = -1;
         return;
     }
     selected = row;
-    journal_->Record(Format("MNU %s SelectItem(%d)", name.c_str(), row));
+    journal_->Call(Format("MNU %s SelectItem(%d)", name.c_str(), row));
 }
 
 int32_t HostControl::GetSelectedIndex() {
-    journal_->Record(Format("MNU %s GetSelectedIndex -> %d", name.c_str(), selected));
+    journal_->Call(Format("MNU %s GetSelectedIndex -> %d", name.c_str(), selected));
     return selected;
 }
 
 void HostControl::GetSelectedText(char* buffer, int32_t size) {
     if (buffer == nullptr || size <= 0) {
-        journal_->Breach(Format("MNU %s GetSelectedText without a buffer", name.c_str()));
+        journal_->Ledger().Report(Rule::CallArguments,
+                                  {Format("MNU %s GetSelectedText", name.c_str()), "a buffer"});
         return;
     }
     const char* value = selected >= 0 ? items[static_cast<size_t>(selected)].text.c_str() : "";
     CopyText(buffer, value, static_cast<size_t>(size));
-    journal_->Record(Format("MNU %s GetSelectedText -> %s", name.c_str(), Quote(buffer).c_str()));
+    journal_->Call(Format("MNU %s GetSelectedText -> %s", name.c_str(), Quote(buffer).c_str()));
 }
 
 // ---- HostPage ------------------------------------------------------------------------------
@@ -170,7 +165,7 @@ HostPage::HostPage(Journal* journal, int32_t idValue) : id(idValue), journal_(jo
 
 int32_t HostPage::SetVisible(int32_t flag) {
     visible = flag != 0 ? 1 : 0;
-    journal_->Record(Format("MNU SubMenu %d SetVisible(%d)", id, flag));
+    journal_->Call(Format("MNU SubMenu %d SetVisible(%d)", id, flag));
     return 1;
 }
 
@@ -188,8 +183,8 @@ int32_t HostPage::GetControl(int32_t index, int32_t kind, Control** holder) {
     if (holder != nullptr) {
         *holder = c;
     }
-    journal_->Record(Format("MNU SubMenu %d GetControl(%d, %d) -> %s", id, index, kind,
-                            c != nullptr ? c->name.c_str() : "none"));
+    journal_->Call(Format("MNU SubMenu %d GetControl(%d, %d) -> %s", id, index, kind,
+                          c != nullptr ? c->name.c_str() : "none"));
     return c != nullptr ? 1 : 0;
 }
 
@@ -343,38 +338,38 @@ HostPage* HostMenu::SubMenuShowingPage(int32_t pageIndex) {
 }
 
 int32_t HostMenu::GetActiveControlId() {
-    journal_->Record(Format("MNU GetActiveControlId -> %d", activeControl));
+    journal_->Call(Format("MNU GetActiveControlId -> %d", activeControl));
     return activeControl;
 }
 
 int32_t HostMenu::GetCurrentPage() {
-    journal_->Record(Format("MNU GetCurrentPage -> %d", currentPage));
+    journal_->Call(Format("MNU GetCurrentPage -> %d", currentPage));
     return currentPage;
 }
 
 void HostMenu::SetCurrentPage(int32_t index) {
     currentPage = index;
-    journal_->Record(
+    journal_->Call(
         Format("MNU SetCurrentPage(%d)%s", index,
                SubMenuShowingPage(index) == nullptr ? " (no sub-menu shows that page)" : ""));
 }
 
 int32_t HostMenu::PostResult(int32_t kind, int32_t value) {
     posted.emplace_back(kind, value);
-    journal_->Record(Format("MNU PostResult(%d, %d)", kind, value));
+    journal_->Call(Format("MNU PostResult(%d, %d)", kind, value));
     return 1;
 }
 
 int32_t HostMenu::SetMissionObject(int32_t value) {
     missionObject = value;
     missionObjectSet = 1;
-    journal_->Record(Format("MNU SetMissionObject(%d)", value));
+    journal_->Call(Format("MNU SetMissionObject(%d)", value));
     return 1;
 }
 
 void HostMenu::NotifyEnter() {
     entries++;
-    journal_->Record("MNU NotifyEnter");
+    journal_->Call("MNU NotifyEnter");
 }
 
 int32_t HostMenu::GetChild(int32_t id, int32_t kind, void* holder) {
@@ -401,13 +396,13 @@ int32_t HostMenu::GetChild(int32_t id, int32_t kind, void* holder) {
             *static_cast<Control**>(holder) = static_cast<Control*>(found);
         }
     }
-    journal_->Record(Format("MNU GetChild(%d, %d) -> %s", id, kind, what.c_str()));
+    journal_->Call(Format("MNU GetChild(%d, %d) -> %s", id, kind, what.c_str()));
     return found != nullptr ? 1 : 0;
 }
 
 ConfigDocument* HostMenu::GetMenuDocument(int32_t flags) {
-    journal_->Record(Format("MNU GetMenuDocument(%d) -> %s", flags,
-                            document_ != nullptr ? document_->fileName : "none"));
+    journal_->Call(Format("MNU GetMenuDocument(%d) -> %s", flags,
+                          document_ != nullptr ? document_->fileName : "none"));
     return document_;
 }
 

@@ -32,16 +32,7 @@ class HostControl final : public Control {
 public:
     HostControl(Journal* journal, int32_t kind, int32_t id, std::string name);
 
-    int32_t SetVisible(int32_t flag) override;
-    void SetText(const char* text) override;
-    void SetEnabled(int32_t flag) override;
-    void Clear() override;
-    void AddItem(const char* text) override;
-    void AddItemWithData(const char* text, int32_t value) override;
-    int32_t FindItem(const char* text, int32_t start, int32_t flags) override;
-    void SelectItem(int32_t row) override;
-    int32_t GetSelectedIndex() override;
-    void GetSelectedText(char* buffer, int32_t size) override;
+    MENU_OVERRIDES(MENU_CONTROL)
 
     struct Item {
         std::string text;
@@ -67,8 +58,7 @@ class HostPage final : public Page {
 public:
     HostPage(Journal* journal, int32_t id);
 
-    int32_t SetVisible(int32_t flag) override;
-    int32_t GetControl(int32_t index, int32_t kind, Control** holder) override;
+    MENU_OVERRIDES(MENU_PAGE)
 
     HostControl* Find(int32_t index, int32_t kind);
 
@@ -90,14 +80,7 @@ public:
     // layout is wrong.
     int Build(const IniFile& file, std::string* error);
 
-    int32_t GetActiveControlId() override;
-    int32_t GetCurrentPage() override;
-    void SetCurrentPage(int32_t index) override;
-    int32_t PostResult(int32_t kind, int32_t value) override;
-    int32_t SetMissionObject(int32_t value) override;
-    void NotifyEnter() override;
-    int32_t GetChild(int32_t id, int32_t kind, void* holder) override;
-    ConfigDocument* GetMenuDocument(int32_t flags) override;
+    MENU_OVERRIDES(MENU_MENU_SERVICE)
 
     HostControl* Button(int32_t id); // kind 2 or 3
     HostPage* SubMenu(int32_t id);

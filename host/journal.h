@@ -12,10 +12,22 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/bounded_text.h"
+#include "host/contract_ledger.h"
+
 namespace host {
 
 class Journal {
 public:
+    // Breaches of the contract rules are found by the ledger and written here.
+    Journal() : ledger_([this](const ContractFinding& f) { Breach(f.Line()); }) {}
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    ContractLedger& Ledger() { return ledger_; }
+    // A call of the plug-in on the shell: recorded like any line, and checked to come while the
+    // plug-in is bound.
+    void Call(const std::string& line);
     // One call or event, e.g. "MMG LockPilotRoster -> pilots\roster.ini".
     void Record(const std::string& line);
     // A breach of the contract: recorded both as a journal line ("BREACH ...") and in Breaches().
@@ -46,22 +58,7 @@ private:
     std::vector<std::string> warnings_;
     std::unordered_set<std::string> warned_;
     size_t shown_ = 0;
+    ContractLedger ledger_;
 };
-
-// printf-style formatting into a std::string (bounded internally, never throws on format).
-// (MinGW's C++ runtime formats with its ANSI printf, which knows %zu and %lld.)
-std::string Format(const char* format, ...)
-#if defined(__MINGW32__)
-    __attribute__((format(gnu_printf, 1, 2)))
-#elif defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-
-// A text handed in by a plug-in, read at most `limit` bytes (it may be unterminated), quoted for
-// the journal; none shows as "none".
-std::string Quote(const char* text, size_t limit = 260);
-// The same text unquoted ("" for none).
-std::string Bounded(const char* text, size_t limit = 260);
 
 } // namespace host

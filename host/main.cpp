@@ -10,6 +10,7 @@
 
 #include "host/line_input.h"
 #include "host/session.h"
+#include "host/version.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -18,9 +19,6 @@ namespace {
 
 #ifndef MENU_SAMPLE_GAME_DIR
 #define MENU_SAMPLE_GAME_DIR "sample-game"
-#endif
-#ifndef MENU_VERSION
-#define MENU_VERSION "unknown"
 #endif
 
 const char* kUsage =
@@ -107,7 +105,7 @@ int Parse(int argc, char** argv, Command* c) {
             std::cout << kUsage << "\n" << host::Session::HelpText();
             return host::kExitOk;
         } else if (arg == "--version") {
-            std::cout << "menuhost " << MENU_VERSION << "\n";
+            std::cout << "menuhost " << host::kVersion << "\n";
             return host::kExitOk;
         } else if (arg == "--data") {
             c->data = value;
@@ -254,7 +252,7 @@ int main(int argc, char** argv) {
             std::cerr << "menuhost: " << error << "\n";
             status = host::kExitBadInput;
         } else if (prompt) {
-            std::cout << "menuhost " << MENU_VERSION << " on "
+            std::cout << "menuhost " << host::kVersion << " on "
                       << (scratchCopy.empty() ? "" : "a scratch copy in ")
                       << options.gameDir.string() << "; type help for the steps, quit or "
                       << "Ctrl-D to end\n";

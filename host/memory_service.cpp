@@ -19,10 +19,7 @@ HostMemory::~HostMemory() {
 
 void* HostMemory::Allocate(uint32_t size, int32_t zero1, int32_t zero2, const char* tag) {
     const std::string name = TagText(tag);
-    if (zero1 != 0 || zero2 != 0) {
-        journal_->Record(Format("MEM Allocate(%u, %d, %d, %s): the two flags are always 0", size,
-                                zero1, zero2, name.c_str()));
-    }
+    journal_->Ledger().ReservedZero(size, zero1, zero2, tag);
     const bool counted =
         !failTag_.empty() && (failTag_ == name || (failTag_ == "*" && name != kHostTag));
     if (counted && failCountdown_ > 0 && --failCountdown_ == 0) {
@@ -58,11 +55,12 @@ void* HostMemory::Allocate(uint32_t size, int32_t zero1, int32_t zero2, const ch
 
 void HostMemory::Free(void* block) {
     if (block == nullptr) {
+        journal_->Ledger().Report(Rule::CallArguments, {"MEM Free", "a block"});
         return;
     }
     auto it = blocks_.find(block);
     if (it == blocks_.end()) {
-        journal_->Breach("MEM Free of a block the shell did not give out or already took back");
+        journal_->Ledger().Report(Rule::MemoryFreeKnown);
         return;
     }
     TagUse& u = use_[it->second.tag];
@@ -79,10 +77,10 @@ void HostMemory::Free(void* block) {
 void HostMemory::ReleaseTag(const char* tag) {
     const std::string name = TagText(tag);
     if (name != kHostTag) {
-        journal_->Record("MEM ReleaseTag(" + name + ")");
+        journal_->Call("MEM ReleaseTag(" + name + ")");
     }
     for (const std::string& line : TakeUnreportedLive(name)) {
-        journal_->Breach("tagged memory still live at ReleaseTag(" + name + "): " + line);
+        journal_->Ledger().Report(Rule::MemoryFreeAtReleaseTag, {name, line});
     }
 }
 

@@ -32,9 +32,7 @@ public:
     HostMemory(const HostMemory&) = delete;
     HostMemory& operator=(const HostMemory&) = delete;
 
-    void* Allocate(uint32_t size, int32_t zero1, int32_t zero2, const char* tag) override;
-    void Free(void* block) override;
-    void ReleaseTag(const char* tag) override;
+    MENU_OVERRIDES(MENU_MEMORY_SERVICE)
 
     struct TagUse {
         size_t liveBlocks = 0;

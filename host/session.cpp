@@ -395,7 +395,7 @@ int Session::LoadScreen(const std::string& requested, std::string* error) {
     journal_.Record(Format("InitMenuCode -> %d%s", result,
                            handed != nullptr ? "" : ", and no screen was handed over"));
     if (handed == nullptr) {
-        journal_.Breach("InitMenuCode of " + plugin_->name + " did not hand over a screen");
+        journal_.Ledger().Report(Rule::ScreenHandedOver, {plugin_->name});
     }
     return 1;
 }
@@ -407,16 +407,14 @@ void Session::LeaveScreen() {
     const std::string who = plugin_->path.stem().string();
     const int32_t result = plugin_->exit();
     journal_.Record(Format("ExitMenuCode -> %d", result));
-    shell_.CheckBalanced(who);
-    manager_.roster.CheckBalanced(who, "LockPilotRoster without UnlockPilotRoster");
-    optionsService_.options.CheckBalanced(who, "GetOptions without ReleaseOptions or "
-                                               "CommitOptions");
-    files_.CheckBalanced(who);
-    display_.CheckBalanced(who);
-    text_->CheckBalanced(who);
+    manager_.roster.Settle();
+    optionsService_.options.Settle();
+    journal_.Ledger().CloseBooks(who);
+    files_.CloseAll();
+    display_.Forget();
     for (const std::string& tag : memory_.TagsWithLiveBlocks()) {
         for (const std::string& line : memory_.TakeUnreportedLive(tag)) {
-            journal_.Breach(who + " left tagged memory after ExitMenuCode (" + tag + "): " + line);
+            journal_.Ledger().Report(Rule::MemoryFreeAtExit, {who, tag, line});
         }
     }
     data_.Missions()->SetClientMemory(nullptr, "");

@@ -1,11 +1,13 @@
 // Small word helpers the session's parts share: numbers and names typed in steps and settings.
 #pragma once
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "core/text.h"
 
 namespace host {
 
@@ -23,12 +25,10 @@ inline bool ParseInt(const std::string& text, int32_t* out) {
     return true;
 }
 
-// ASCII case folding for step words, section names and screen names.
+// Step words, section names and screen names ignore letter case through the one ASCII fold of
+// core/text.h.
 inline std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
+    return FoldedCase(std::move(text));
 }
 
 // Case-blind prefix test.

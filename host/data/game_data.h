@@ -130,14 +130,11 @@ private:
 // The aircraft class: the ObjectList handed out by OBJ GetClassList.
 class AircraftList final : public ObjectList {
 public:
-    int32_t Count() override;
-    const char* GetDisplayName(int32_t index) override; // none when absent or out of range
-    const char* GetName(int32_t index) override;        // "" out of range
-    int32_t FindByName(const char* name) override;      // ignoring case; -1 when unknown
-    int32_t GetRecord(int32_t index, const uint8_t** holder) override; // 0 and none out of range
-    int32_t IsAvailable(int32_t index) override;
-    int32_t SupportsMissionType(int32_t index, int32_t missionType, int32_t flags) override;
-    int32_t LookupMissionObject(int32_t value) override;
+    // GetDisplayName: none when absent or out of range
+    // GetName: "" out of range
+    // FindByName: ignoring case; -1 when unknown
+    // GetRecord: 0 and none out of range
+    MENU_OVERRIDES(MENU_OBJECT_LIST)
 
     // Host side. Load replaces the entries only when the whole file is valid.
     IniResult Load(const char* path);
@@ -152,8 +149,9 @@ private:
 
 class ObjectCatalog final : public ObjectService {
 public:
-    int32_t FindClass(const char* name) override; // "AircraftObject" ignoring case, else -1
-    void GetClassList(int32_t classId, ObjectList** holder) override; // none for other ids
+    // FindClass: "AircraftObject" ignoring case, else -1
+    // GetClassList: none for other ids
+    MENU_OVERRIDES(MENU_OBJECT_SERVICE)
 
     AircraftList& Aircraft() { return aircraft_; }
 
@@ -163,11 +161,11 @@ private:
 
 class TerrainCatalog final : public TerrainService {
 public:
-    int32_t Count() override;
-    const char* GetDisplayName(int32_t index) override; // none when absent or out of range
-    const char* GetName(int32_t index) override;        // "" out of range
-    int32_t FindByName(const char* name) override;      // ignoring case; -1 when unknown
-    int32_t IsHidden(int32_t index) override;           // 0 out of range
+    // GetDisplayName: none when absent or out of range
+    // GetName: "" out of range
+    // FindByName: ignoring case; -1 when unknown
+    // IsHidden: 0 out of range
+    MENU_OVERRIDES(MENU_TERRAIN_SERVICE)
 
     IniResult Load(const char* path);
     void Assign(std::vector<TerrainEntry> entries);
@@ -200,24 +198,24 @@ public:
     MissionStore(AircraftList* aircraft, TerrainCatalog* terrains)
         : aircraft_(aircraft), terrains_(terrains) {}
 
-    // 1 when the saved mission was read and its aircraft and map are installed; it becomes the
-    // current mission. 0 otherwise (LastError says why; the current mission is unchanged).
-    int32_t LoadSavedMission(const char* name) override;
-    // Fills every field of the header. Names are cut to 259 bytes (never inside a double-byte
-    // character) and terminated. A mission with details gets a block allocated through the
-    // client memory under the client tag; the caller owns it. A mission that cannot be read
-    // leaves the header zeroed with empty names (date 0, 1, 1) and no block, and LastError says
-    // why (file, line and what to do); it is empty after a mission that was read.
-    void ReadMissionHeader(const char* name, MissionHeader* header) override;
-    // Records the mission and makes it current: 1 on success; 0 (nothing changes) when the
-    // aircraft or map is not installed, the type is outside 0..16 or the date is invalid.
-    // Time, weather and activity indexes outside their tables are recorded as 0 (random).
-    // None takes the defaults: the first available aircraft with a display name, the first
-    // shown terrain with a display name, the aircraft's first mission type and first year.
-    int32_t CreateMission(const MissionSettings* settings) override;
-    // A kCurrentMissionRecordSize-byte record whose 32-bit value at byte 4924 is the current
-    // mission's aircraft object value (every other byte is zero); none before any mission.
-    void GetCurrentMission(const uint8_t** holder) override;
+    // LoadSavedMission: 1 when the saved mission was read and its aircraft and map are
+    //   installed; it becomes the current mission. 0 otherwise (LastError says why; the current
+    //   mission is unchanged).
+    // ReadMissionHeader: fills every field of the header. Names are cut to 259 bytes (never
+    //   inside a double-byte character) and terminated. A mission with details gets a block
+    //   allocated through the client memory under the client tag; the caller owns it. A mission
+    //   that cannot be read leaves the header zeroed with empty names (date 0, 1, 1) and no
+    //   block, and LastError says why (file, line and what to do); it is empty after a mission
+    //   that was read.
+    // CreateMission: records the mission and makes it current: 1 on success; 0 (nothing changes)
+    //   when the aircraft or map is not installed, the type is outside 0..16 or the date is
+    //   invalid. Time, weather and activity indexes outside their tables are recorded as 0
+    //   (random). None takes the defaults: the first available aircraft with a display name, the
+    //   first shown terrain with a display name, the aircraft's first mission type and first year.
+    // GetCurrentMission: a kCurrentMissionRecordSize-byte record whose 32-bit value at byte 4924
+    //   is the current mission's aircraft object value (every other byte is zero); none before
+    //   any mission.
+    MENU_OVERRIDES(MENU_MISSION_SERVICE)
 
     // Host side: the plug-in whose blocks ReadMissionHeader allocates (set while it is loaded;
     // none means no details block is handed out).

@@ -186,19 +186,7 @@ IniResult MakeIniError(const char* path, int line, const char* format, ...) {
 }
 
 std::string FoldIniName(const char* text, size_t length) {
-    std::string key;
-    key.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (platform::IsLeadByte(byte) != 0 && i + 1 < length) {
-            key += text[i];
-            key += text[i + 1];
-            ++i;
-            continue;
-        }
-        key += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : text[i];
-    }
-    return key;
+    return FoldedCase(std::string(text, length));
 }
 
 std::string FoldIniName(const char* text) {

@@ -9,8 +9,8 @@
 
 #include "core/config_document.h"
 #include "core/text.h"
+#include "core/trace.h"
 #include "counting_memory.h"
-#include "framework/trace.h"
 #include "platform/platform.h"
 #include "tests/platform/file_size_limit.h"
 #include "tests/platform/temp_dir.h"

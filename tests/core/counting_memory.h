@@ -1,6 +1,6 @@
 // A MemoryService that counts: every block handed out and given back, so that leaks, double
 // frees and frees of foreign blocks show as numbers, and the N-th allocation can be made to fail.
-// CountingMemoryTest binds it as the framework's MEM for the length of one test and checks, at
+// CountingMemoryTest installs it as the core's allocator for the length of one test and checks, at
 // the end, that everything allocated was given back exactly once.
 #pragma once
 
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <set>
 
-#include "framework/binding.h"
+#include "core/memory.h"
 
-class CountingMemory final : public MemoryService {
+class CountingMemory final {
 public:
     CountingMemory() = default;
     ~CountingMemory() {
@@ -23,13 +23,10 @@ public:
     CountingMemory(const CountingMemory&) = delete;
     CountingMemory& operator=(const CountingMemory&) = delete;
 
-    void* Allocate(uint32_t size, int32_t, int32_t, const char* tag) override {
+    void* Allocate(size_t size) {
         ++attempts;
         if (failAt != 0 && attempts == failAt) {
             return nullptr;
-        }
-        if (tag == nullptr || std::strcmp(tag, "TEST") != 0) {
-            ++badTags;
         }
         void* block = std::malloc(size != 0 ? size : 1);
         if (block != nullptr) {
@@ -40,7 +37,7 @@ public:
         }
         return block;
     }
-    void Free(void* block) override {
+    void Free(void* block) {
         if (live_.erase(block) == 0) {
             ++badFrees; // double free, or a block this service never gave out
             return;
@@ -48,7 +45,13 @@ public:
         ++frees;
         std::free(block);
     }
-    void ReleaseTag(const char*) override {}
+    MemoryHooks Hooks() {
+        return MemoryHooks{
+            [](void* self, size_t size) {
+                return static_cast<CountingMemory*>(self)->Allocate(size);
+            },
+            [](void* self, void* block) { static_cast<CountingMemory*>(self)->Free(block); }, this};
+    }
 
     size_t Live() const { return live_.size(); }
 
@@ -57,39 +60,28 @@ public:
     int allocations = 0;
     int frees = 0;
     int badFrees = 0;
-    int badTags = 0;
 
 private:
     std::set<void*> live_;
 };
 
-// Binds a CountingMemory as MEM around each test; TearDown checks the books.
+// Installs a CountingMemory as the allocator around each test; TearDown checks the books.
 class CountingMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BindingState& binding = Binding();
-        saved_ = binding.MEM;
-        std::memcpy(savedTag_, binding.ModuleTag, sizeof savedTag_);
-        binding.MEM = &memory;
-        std::memcpy(binding.ModuleTag, "TEST", 5);
+        const MemoryHooks hooks = memory.Hooks();
+        SetMemoryHooks(&hooks);
     }
     void TearDown() override {
         CheckBooks();
-        BindingState& binding = Binding();
-        binding.MEM = saved_;
-        std::memcpy(binding.ModuleTag, savedTag_, sizeof savedTag_);
+        SetMemoryHooks(nullptr);
     }
     // Containers under test live in the test body, so they are gone before the books are read.
     void CheckBooks() {
         EXPECT_EQ(memory.Live(), 0u) << "blocks leaked";
         EXPECT_EQ(memory.badFrees, 0) << "double or foreign frees";
-        EXPECT_EQ(memory.badTags, 0) << "blocks allocated under another module tag";
         EXPECT_EQ(memory.allocations, memory.frees);
     }
 
     CountingMemory memory;
-
-private:
-    MemoryService* saved_ = nullptr;
-    char savedTag_[8] = {};
 };

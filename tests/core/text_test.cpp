@@ -179,6 +179,20 @@ TEST(CaseMapping, OnlyAsciiLettersChange) {
     EXPECT_STREQ(mixed, "A\x83\x61Z"); // the trail byte belongs to a double-byte character
 }
 
+TEST(CaseMapping, FoldCoversExactlyTheGivenBytes) {
+    // A NUL inside the range is passed over; bytes past the range are never touched.
+    char text[] = "AB\0CD|EF";
+    EXPECT_EQ(FoldCase(text, 5), text);
+    EXPECT_EQ(std::string(text, sizeof text - 1), std::string("ab\0cd|EF", 8));
+    EXPECT_EQ(FoldedCase("Pilots\\ROSTER.ini"), "pilots\\roster.ini");
+    EXPECT_EQ(FoldCase(nullptr, 4), nullptr);
+
+    ScopedCodePage page(932);
+    ASSERT_TRUE(page.ok());
+    EXPECT_EQ(FoldedCase("A\x83\x41Z"), "a\x83\x41z"); // the trail byte stays
+    EXPECT_EQ(FoldedCase("A\x83"), "a\x83");           // a lead byte at the end stands alone
+}
+
 TEST(Trim, Table) {
     struct Case {
         const char* text;

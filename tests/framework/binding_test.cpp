@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/trace.h"
 #include "framework/binding.h"
-#include "framework/trace.h"
 #include "tests/support/fake_shell.h"
 
 namespace {
@@ -20,6 +20,7 @@ class BindingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Binding() = BindingState{};
+        SetMemoryHooks(nullptr); // a test that ended bound leaves the seam installed
         SetTraceSink(CollectTrace, &traces);
     }
     void TearDown() override { SetTraceSink(nullptr, nullptr); }
@@ -104,6 +105,7 @@ TEST_F(BindingTest, MismatchedUnbindIsTracedAndReleasesNothing) {
         SCOPED_TRACE(c.message);
         fake::FakeShell local;
         Binding() = BindingState{};
+        SetMemoryHooks(nullptr); // a test that ended bound leaves the seam installed
         traces.clear();
         if (c.bound != nullptr) {
             BindShell(c.bound, &local);
@@ -184,6 +186,25 @@ TEST_F(BindingTest, MemoryWhileUnbound) {
     EXPECT_EQ(text, nullptr);
     std::free(kept);
     MemFreeString(nullptr);
+}
+
+TEST_F(BindingTest, TheShellsAllocatorIsInstalledOnlyWhileMemIsHeld) {
+    shell.withheld.insert("MEM");
+    BindShell("MAIN", &shell);
+    EXPECT_EQ(MemoryHooksInstalled(), 0);
+    EXPECT_EQ(MemAlloc(8), nullptr); // bound without MEM: as unbound
+    void* object = MemNew(8);
+    ASSERT_NE(object, nullptr);
+    std::free(object);
+    EXPECT_EQ(UnbindShell("MAIN"), 1);
+
+    shell.withheld.clear();
+    BindShell("MAIN", &shell);
+    EXPECT_EQ(MemoryHooksInstalled(), 1);
+    EXPECT_EQ(UnbindShell("MAIN"), 1);
+    EXPECT_EQ(MemoryHooksInstalled(), 0);
+    EXPECT_EQ(MemAlloc(8), nullptr);
+    EXPECT_EQ(shell.memory.LiveBlocks(), 0);
 }
 
 TEST_F(BindingTest, MemoryWhileBoundGoesToTheShellUnderTheTag) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/trace.h"
 #include "framework/binding.h"
 #include "framework/paged_menu_screen.h"
-#include "framework/trace.h"
 #include "tests/support/bound_shell_test.h"
 #include "tests/support/fake_shell.h"
 

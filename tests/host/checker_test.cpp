@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -38,71 +39,25 @@ TEST_F(CheckerTest, ReleaseWithTheSameIdAndHolderIsCleanAndClearsThePointer) {
     EXPECT_EQ(held, &manager);
     EXPECT_EQ(shell.ReleaseService("MMG", &held), 1);
     EXPECT_EQ(held, nullptr);
-    shell.CheckBalanced("plugin");
+    journal.Ledger().CloseBooks("plugin");
     EXPECT_TRUE(journal.Breaches().empty());
 }
 
-TEST_F(CheckerTest, EachBrokenPairingIsABreach) {
-    struct Case {
-        const char* name;
-        void (*run)(HostShell&);
-        const char* breach;
-    } cases[] = {
-        {"release through another holder",
-         [](HostShell& s) {
-             MenuManagerService* a = nullptr;
-             s.AcquireService("MMG", &a);
-             MenuManagerService* b = a;
-             s.ReleaseService("MMG", &b);
-             s.ReleaseService("MMG", &a);
-         },
-         "through a holder that holds no acquisition"},
-        {"release under another id",
-         [](HostShell& s) {
-             MenuManagerService* a = nullptr;
-             s.AcquireService("MMG", &a);
-             s.ReleaseService("MEM", &a);
-             s.ReleaseService("MMG", &a);
-         },
-         "ReleaseService(\"MEM\") through a holder"},
-        {"never released",
-         [](HostShell& s) {
-             static MenuManagerService* a = nullptr;
-             s.AcquireService("MMG", &a);
-         },
-         "plugin did not release MMG"},
-        {"second acquisition into a held holder",
-         [](HostShell& s) {
-             MenuManagerService* a = nullptr;
-             s.AcquireService("MMG", &a);
-             s.AcquireService("MMG", &a);
-             s.ReleaseService("MMG", &a);
-         },
-         "into a holder that still holds MMG"},
-        {"holder overwritten before the release",
-         [](HostShell& s) {
-             MenuManagerService* a = nullptr;
-             s.AcquireService("MMG", &a);
-             a = nullptr;
-             s.ReleaseService("MMG", &a);
-         },
-         "no longer points at the service"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Journal j;
-        HostShell s(&j);
-        s.Register("MMG", static_cast<MenuManagerService*>(&manager));
-        s.Register("MEM", static_cast<MemoryService*>(&memory));
-        c.run(s);
-        s.CheckBalanced("plugin");
-        ASSERT_FALSE(j.Breaches().empty());
-        bool found = false;
-        for (const std::string& b : j.Breaches()) {
-            found = found || b.find(c.breach) != std::string::npos;
-        }
-        EXPECT_TRUE(found) << j.Breaches()[0];
-    }
+// The rules themselves are tested against the ledger; here, that the registry feeds it and
+// shows its findings in the journal.
+TEST_F(CheckerTest, TheRegistryRecordsIntoTheLedgerAndBreachesReachTheJournal) {
+    MenuManagerService* kept = nullptr;
+    shell.AcquireService("MMG", &kept);
+    MenuManagerService* copy = kept;
+    EXPECT_EQ(shell.ReleaseService("MMG", &copy), 0);
+    EXPECT_EQ(copy, kept); // a release that matched nothing leaves the pointer alone
+    journal.Ledger().CloseBooks("plugin");
+    ASSERT_EQ(journal.Breaches().size(), 2u);
+    EXPECT_TRUE(BreachMentions("[service-release-matches]"));
+    EXPECT_TRUE(BreachMentions("plugin did not release MMG [service-released]"));
+    EXPECT_NE(std::find(journal.Lines().begin(), journal.Lines().end(),
+                        "BREACH " + journal.Breaches()[1]),
+              journal.Lines().end());
 }
 
 TEST_F(CheckerTest, UnknownServiceIsNoneAndNoBreach) {
@@ -110,7 +65,7 @@ TEST_F(CheckerTest, UnknownServiceIsNoneAndNoBreach) {
     EXPECT_EQ(shell.AcquireService("XYZ", &held), 0);
     EXPECT_EQ(held, nullptr);
     EXPECT_EQ(shell.ReleaseService("XYZ", &held), 0);
-    shell.CheckBalanced("plugin");
+    journal.Ledger().CloseBooks("plugin");
     EXPECT_TRUE(journal.Breaches().empty());
 }
 
@@ -127,9 +82,9 @@ TEST_F(CheckerTest, RosterMustBeUnlockedThroughItsHolder) {
     EXPECT_TRUE(BreachMentions("while the roster is still locked"));
     manager.UnlockPilotRoster(&held);
     EXPECT_EQ(held, nullptr);
-    manager.roster.CheckBalanced("plugin", "LockPilotRoster without UnlockPilotRoster");
+    journal.Ledger().CloseBooks("plugin");
     EXPECT_TRUE(BreachMentions("plugin did not give the pilot roster back"));
-    EXPECT_EQ(manager.roster.Outstanding(), 0u);
+    EXPECT_EQ(journal.Ledger().Outstanding(LentDocument::PilotRoster), 0u);
 }
 
 TEST_F(CheckerTest, BlocksAPluginAddedToALentDocumentBelongToTheShellOnceGivenBack) {

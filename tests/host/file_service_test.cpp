@@ -139,17 +139,19 @@ TEST_F(FilesTest, DirectoryStackRestoresTheCurrentDirectory) {
     EXPECT_NE(journal.Breaches()[0].find("PopDirectory without"), std::string::npos);
 }
 
-TEST_F(FilesTest, CheckReportsUnpoppedDirectoriesAndOpenFilesAndRestores) {
+TEST_F(FilesTest, WhatIsLeftIsReportedThenClosedAndTheDirectoryRestored) {
     HostFiles files(&journal, root);
     const fs::path before = fs::current_path();
     files.PushDirectory();
     fs::current_path(root / "pilots");
     files.FileOpen("Pilot001.plt");
-    files.CheckBalanced("plugin");
+    journal.Ledger().CloseBooks("plugin");
+    files.CloseAll();
     EXPECT_TRUE(fs::equivalent(fs::current_path(), before));
     ASSERT_EQ(journal.Breaches().size(), 2u);
-    EXPECT_NE(journal.Breaches()[0].find("plugin left file handle 1 open"), std::string::npos);
-    EXPECT_NE(journal.Breaches()[1].find("plugin pushed 1 directory and did not pop it"),
+    EXPECT_NE(journal.Breaches()[0].find("plugin pushed 1 directory and did not pop it"),
+              std::string::npos);
+    EXPECT_NE(journal.Breaches()[1].find("plugin left file handle 1 open (Pilot001.plt)"),
               std::string::npos);
     EXPECT_EQ(files.PushDepth(), 0u);
     EXPECT_EQ(files.OpenFiles(), 0u);

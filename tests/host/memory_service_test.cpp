@@ -56,9 +56,10 @@ TEST_F(MemoryTest, FreeOfAForeignOrFreedBlockIsABreachNotACrash) {
     memory.Free(block);
     memory.Free(block);
     memory.Free(&onTheStack);
-    memory.Free(nullptr);
-    ASSERT_EQ(journal.Breaches().size(), 2u);
+    memory.Free(nullptr); // the game's MEM is not known to take none, so neither does this one
+    ASSERT_EQ(journal.Breaches().size(), 3u);
     EXPECT_NE(journal.Breaches()[0].find("did not give out"), std::string::npos);
+    EXPECT_NE(journal.Breaches()[2].find("MEM Free without a block"), std::string::npos);
 }
 
 TEST_F(MemoryTest, ReleaseTagReportsLiveBlocksOnceAndOnlyOfThatTag) {

@@ -439,5 +439,52 @@ INSTANTIATE_TEST_SUITE_P(
                                  "faulty_keeps_documents pushed 1 directory and did not pop it"}}),
     [](const ::testing::TestParamInfo<FaultCase>& row) { return row.param.name; });
 
+// Every rule of the contract ledger fires in menuhost when the faulty plug-in breaks it; with no
+// fault selected the same plug-in leaves the check clean, so each finding is the fault's own.
+class EveryRuleFiresTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryRuleFiresTest, TheFaultyPluginBreakingTheRuleIsCaught) {
+    const std::string& id = GetParam();
+    // Loaded first by the test, so the session's load finds the same instance with its fault.
+    void* library = platform::LibraryOpen(FAULTY_RULES_PLUGIN);
+    ASSERT_NE(library, nullptr) << platform::LibraryError();
+    auto select =
+        reinterpret_cast<void (*)(const char*)>(platform::LibrarySymbol(library, "SelectFault"));
+    ASSERT_NE(select, nullptr);
+    select(id.c_str());
+    {
+        GameFolder folder;
+        auto session = OpenSession(folder, FAULTY_RULES_PLUGIN);
+        ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
+        ASSERT_EQ(session->RunStep("leave", "test"), kExitOk);
+        const std::vector<std::string>& breaches = session->Log().Breaches();
+        if (id.empty()) {
+            EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
+            EXPECT_EQ(session->Finish(), kExitOk);
+        } else {
+            EXPECT_TRUE(Mentions(breaches, "[" + id + "]")) << ::testing::PrintToString(breaches);
+            EXPECT_EQ(session->Finish(), kExitBreach);
+        }
+    }
+    platform::LibraryClose(library);
+}
+
+std::vector<std::string> FaultsToSelect() {
+    std::vector<std::string> ids = {""};
+    for (const ContractRule& rule : ContractRules()) {
+        ids.push_back(rule.id);
+    }
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, EveryRuleFiresTest, ::testing::ValuesIn(FaultsToSelect()),
+                         [](const ::testing::TestParamInfo<std::string>& row) {
+                             std::string name = row.param.empty() ? "NoFault" : row.param;
+                             for (char& c : name) {
+                                 c = c == '-' ? '_' : c;
+                             }
+                             return name;
+                         });
+
 } // namespace
 } // namespace host

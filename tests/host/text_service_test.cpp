@@ -78,7 +78,7 @@ TEST_F(TextServiceTest, TablesMustBeUnloadedAsOftenAsLoaded) {
     text.LoadStringTable("MenuText.str");
     text.LoadStringTable("MenuText.str");
     text.UnloadStringTable("MenuText.str");
-    text.CheckBalanced("plugin");
+    journal.Ledger().CloseBooks("plugin");
     text.UnloadStringTable("MenuText.str");
     ASSERT_EQ(journal.Breaches().size(), 2u);
     EXPECT_NE(journal.Breaches()[0].find("plugin loaded string table menutext.str"),

@@ -451,7 +451,7 @@ TEST_F(PilotRosterTest, NoCurrentPilotChangesNothing) {
     EXPECT_FALSE(shell.journal.Contains("FMG.FileOpen(Pilots\\Ace.plt)"));
     EXPECT_EQ(roster->HasKey("Pilot001", "DisplayName"), 0);
     EXPECT_EQ(ReadFile(rosterPath), ""); // not saved
-    EXPECT_EQ(shell.manager.lockDepth, 0);
+    EXPECT_EQ(shell.ledger.Outstanding(host::LentDocument::PilotRoster), 0u);
 }
 
 } // namespace

@@ -56,6 +56,7 @@ protected:
     // their blocks come from (and go back to) the fake's MEM like everything else.
     void SetUp() override {
         Binding() = BindingState{};
+        SetMemoryHooks(nullptr); // a test that ended bound leaves the seam installed
         BindShell("MAIN", &shell);
         // ctest runs every test in its own process, in parallel: the name keeps files apart.
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();

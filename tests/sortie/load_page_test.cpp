@@ -100,7 +100,7 @@ TEST_F(LoadPage, ListsMissionsWhoseAircraftAndMapAreInstalled) {
             EXPECT_TRUE(describe > selectFirst && describe < pop) << shell.journal.Dump();
             EXPECT_LT(shell.journal.IndexOf("MMG.GetMissionDirectory(260)"),
                       shell.journal.IndexOf("FMG.PushDirectory()"));
-            EXPECT_EQ(shell.files.directoryDepth, 0);
+            EXPECT_EQ(shell.ledger.PushDepth(), 0u);
             page.Detach();
         }
         EXPECT_EQ(OptionText(options, "LoadMissionFilename"),
@@ -132,7 +132,7 @@ TEST_F(LoadPage, AnEmptyDirectoryShowsTheNoMissionsRowAndWritesNothing) {
         page.Detach();
     }
     EXPECT_EQ(OptionText(options, "LoadMissionFilename"), "<missing>");
-    EXPECT_EQ(shell.files.directoryDepth, 0);
+    EXPECT_EQ(shell.ledger.PushDepth(), 0u);
 }
 
 TEST_F(LoadPage, ListIsEnabledAgainOnceMissionsAppear) {

@@ -14,6 +14,7 @@ class BoundShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Binding() = BindingState{};
+        SetMemoryHooks(nullptr); // a test that ended bound leaves the seam installed
         BindShell("TEST", &shell);
     }
     void TearDown() override {

@@ -1,10 +1,11 @@
 #include "tests/support/fake_shell.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include "core/text.h"
 
 namespace fake {
 
@@ -41,19 +42,12 @@ template <typename T> void StorePointer(void* holder, T* value) {
     }
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 bool SameNoCase(const std::string& a, const char* b) {
-    return b != nullptr && Lower(a) == Lower(b);
+    return b != nullptr && FoldedCase(a) == FoldedCase(b);
 }
 
 std::string NormalPath(const std::string& path) {
-    std::string out = Lower(path);
+    std::string out = FoldedCase(path);
     std::replace(out.begin(), out.end(), '/', '\\');
     while (out.rfind(".\\", 0) == 0) {
         out.erase(0, 2);
@@ -123,11 +117,9 @@ FakeMemory::~FakeMemory() {
 void* FakeMemory::Allocate(uint32_t size, int32_t zero1, int32_t zero2, const char* tag) {
     ++allocations;
     if (journalCalls) {
-        shell_.journal.Add(Call("MEM", "Allocate", {Num(size), Num(zero1), Num(zero2), Text(tag)}));
+        shell_.Record(Call("MEM", "Allocate", {Num(size), Num(zero1), Num(zero2), Text(tag)}));
     }
-    if (zero1 != 0 || zero2 != 0) {
-        shell_.RecordMisuse("MEM.Allocate called with nonzero reserved arguments");
-    }
+    shell_.ledger.ReservedZero(size, zero1, zero2, tag);
     if (failAt > 0 && (allocations == failAt || (failFromThenOn && allocations > failAt))) {
         ++failures;
         return nullptr;
@@ -138,32 +130,29 @@ void* FakeMemory::Allocate(uint32_t size, int32_t zero1, int32_t zero2, const ch
     }
     std::memset(block, fillByte, size == 0 ? 1 : size);
     blocks_[block] = Block{Text(tag), size};
-    freed_.erase(block);
     return block;
 }
 
 void FakeMemory::Free(void* block) {
     if (journalCalls) {
-        shell_.journal.Add("MEM.Free()");
+        shell_.Record("MEM.Free()");
     }
     if (block == nullptr) {
-        shell_.RecordMisuse("MEM.Free of none");
+        shell_.ledger.Report(host::Rule::CallArguments, {"MEM Free", "a block"});
         return;
     }
     auto it = blocks_.find(block);
     if (it == blocks_.end()) {
-        shell_.RecordMisuse(freed_.count(block) != 0 ? "MEM.Free of a block already freed"
-                                                     : "MEM.Free of a block MEM never gave out");
+        shell_.ledger.Report(host::Rule::MemoryFreeKnown);
         return;
     }
-    // Remember the address before the block goes back to the heap: a freed pointer is not used.
+    // The books first, then the heap: a freed pointer is not used.
     blocks_.erase(it);
-    freed_.insert(block);
     std::free(block);
 }
 
 void FakeMemory::ReleaseTag(const char* tag) {
-    shell_.journal.Add(Call("MEM", "ReleaseTag", {Text(tag)}));
+    shell_.Record(Call("MEM", "ReleaseTag", {Text(tag)}));
     releasedTags.push_back(Text(tag));
 }
 
@@ -173,6 +162,14 @@ int FakeMemory::LiveBlocks(const std::string& tag) const {
         n += info.tag == tag ? 1 : 0;
     }
     return n;
+}
+
+std::vector<std::string> FakeMemory::Tags() const {
+    std::set<std::string> tags;
+    for (const auto& [block, info] : blocks_) {
+        tags.insert(info.tag);
+    }
+    return std::vector<std::string>(tags.begin(), tags.end());
 }
 
 int FakeMemory::LiveBlocks() const {
@@ -190,15 +187,15 @@ size_t FakeMemory::LiveBytes(const std::string& tag) const {
 // ---- APP ----------------------------------------------------------------------------------
 
 int32_t FakeApp::GetAppValueB() {
-    shell_.journal.Add("APP.GetAppValueB()");
+    shell_.Record("APP.GetAppValueB()");
     return valueB;
 }
 int32_t FakeApp::GetAppValueA() {
-    shell_.journal.Add("APP.GetAppValueA()");
+    shell_.Record("APP.GetAppValueA()");
     return valueA;
 }
 const int32_t* FakeApp::GetAppRecord() {
-    shell_.journal.Add("APP.GetAppRecord()");
+    shell_.Record("APP.GetAppRecord()");
     return record;
 }
 
@@ -218,14 +215,14 @@ const std::string* FakeFiles::Lookup(const char* path) const {
 }
 
 void FakeFiles::FileClose(int32_t handle) {
-    shell_.journal.Add(Call("FMG", "FileClose", {Num(handle)}));
-    if (open_.erase(handle) == 0) {
-        shell_.RecordMisuse("FMG.FileClose of a handle that is not open: " + Num(handle));
+    shell_.Record(Call("FMG", "FileClose", {Num(handle)}));
+    if (shell_.ledger.Closed("FMG FileClose", handle) != 0) {
+        open_.erase(handle);
     }
 }
 
 int32_t FakeFiles::FileOpen(const char* path) {
-    shell_.journal.Add(Call("FMG", "FileOpen", {Text(path)}));
+    shell_.Record(Call("FMG", "FileOpen", {Text(path)}));
     const std::string* bytes = Lookup(path);
     if (bytes == nullptr) {
         return -1;
@@ -237,14 +234,14 @@ int32_t FakeFiles::FileOpen(const char* path) {
     }
     const int32_t handle = nextHandle_++;
     open_[handle] = Open{*bytes, 0};
+    shell_.ledger.Opened(handle, Text(path));
     return handle;
 }
 
 int32_t FakeFiles::FileRead(int32_t handle, void* buffer, int32_t count) {
-    shell_.journal.Add(Call("FMG", "FileRead", {Num(handle), Num(count)}));
+    shell_.Record(Call("FMG", "FileRead", {Num(handle), Num(count)}));
     auto it = open_.find(handle);
-    if (it == open_.end()) {
-        shell_.RecordMisuse("FMG.FileRead of a handle that is not open: " + Num(handle));
+    if (shell_.ledger.FileIsOpen("FMG FileRead", handle) == 0 || it == open_.end()) {
         return 0;
     }
     if (count <= 0 || buffer == nullptr) {
@@ -258,36 +255,31 @@ int32_t FakeFiles::FileRead(int32_t handle, void* buffer, int32_t count) {
 }
 
 int32_t FakeFiles::FileExists(const char* path, int32_t flag) {
-    shell_.journal.Add(Call("FMG", "FileExists", {Text(path), Num(flag)}));
+    shell_.Record(Call("FMG", "FileExists", {Text(path), Num(flag)}));
     return Lookup(path) != nullptr ? 1 : 0;
 }
 
 void FakeFiles::PushDirectory() {
-    shell_.journal.Add("FMG.PushDirectory()");
-    ++directoryDepth;
+    shell_.Record("FMG.PushDirectory()");
+    shell_.ledger.Pushed();
 }
 
 void FakeFiles::PopDirectory() {
-    shell_.journal.Add("FMG.PopDirectory()");
-    if (directoryDepth <= 0) {
-        shell_.RecordMisuse("FMG.PopDirectory without a PushDirectory");
-        return;
-    }
-    --directoryDepth;
+    shell_.Record("FMG.PopDirectory()");
+    shell_.ledger.Popped();
 }
 
 // ---- DSP and Label --------------------------------------------------------------------------
 
 void FakeLabel::SetVisible(int32_t flag) {
-    shell_.journal.Add(Call("Label" + Num(number), "SetVisible", {Num(flag)}));
-    if (destroyed) {
-        shell_.RecordMisuse("SetVisible on destroyed label " + Num(number));
+    shell_.Record(Call("Label" + Num(number), "SetVisible", {Num(flag)}));
+    if (shell_.ledger.LabelIsAlive("DSP label SetVisible", this) != 0) {
+        visible = flag;
     }
-    visible = flag;
 }
 
 void FakeDisplay::GetScreenSize(int32_t* w, int32_t* h) {
-    shell_.journal.Add("DSP.GetScreenSize()");
+    shell_.Record("DSP.GetScreenSize()");
     if (w != nullptr) {
         *w = width;
     }
@@ -299,9 +291,9 @@ void FakeDisplay::GetScreenSize(int32_t* w, int32_t* h) {
 Label* FakeDisplay::CreateTextLabel(const LabelDescription* description) {
     ++creates_;
     const std::string text = description != nullptr ? Text(description->text) : "null";
-    shell_.journal.Add(Call("DSP", "CreateTextLabel", {text}));
+    shell_.Record(Call("DSP", "CreateTextLabel", {text}));
     if (description == nullptr) {
-        shell_.RecordMisuse("DSP.CreateTextLabel without a description");
+        shell_.ledger.Report(host::Rule::CallArguments, {"DSP CreateTextLabel", "a description"});
         return nullptr;
     }
     descriptions.push_back(*description);
@@ -310,13 +302,14 @@ Label* FakeDisplay::CreateTextLabel(const LabelDescription* description) {
         return nullptr;
     }
     labels.emplace_back(shell_, creates_);
+    shell_.ledger.LabelMade(&labels.back(), description->text);
     return &labels.back();
 }
 
 void FakeDisplay::DestroyTextLabel(Label** holder) {
     if (holder == nullptr || *holder == nullptr) {
-        shell_.journal.Add("DSP.DestroyTextLabel(null)");
-        shell_.RecordMisuse("DSP.DestroyTextLabel without a label");
+        shell_.Record("DSP.DestroyTextLabel(null)");
+        shell_.ledger.Report(host::Rule::CallArguments, {"DSP DestroyTextLabel", "a label"});
         return;
     }
     FakeLabel* found = nullptr;
@@ -325,14 +318,10 @@ void FakeDisplay::DestroyTextLabel(Label** holder) {
             found = &label;
         }
     }
-    if (found == nullptr) {
-        shell_.journal.Add("DSP.DestroyTextLabel(unknown)");
-        shell_.RecordMisuse("DSP.DestroyTextLabel of a label DSP never made");
+    shell_.Record(found != nullptr ? Call("DSP", "DestroyTextLabel", {"Label" + Num(found->number)})
+                                   : std::string("DSP.DestroyTextLabel(unknown)"));
+    if (shell_.ledger.LabelDestroyed("DSP DestroyTextLabel", *holder) == 0) {
         return;
-    }
-    shell_.journal.Add(Call("DSP", "DestroyTextLabel", {"Label" + Num(found->number)}));
-    if (found->destroyed) {
-        shell_.RecordMisuse("label " + Num(found->number) + " destroyed twice");
     }
     found->destroyed = true;
     *holder = nullptr;
@@ -346,33 +335,33 @@ int FakeDisplay::LiveLabels() const {
 // ---- Control --------------------------------------------------------------------------------
 
 int32_t FakeControl::SetVisible(int32_t flag) {
-    shell_.journal.Add(Call(name, "SetVisible", {Num(flag)}));
+    shell_.Record(Call(name, "SetVisible", {Num(flag)}));
     visible = flag;
     return setVisibleAnswer;
 }
 void FakeControl::SetText(const char* value) {
-    shell_.journal.Add(Call(name, "SetText", {Text(value)}));
+    shell_.Record(Call(name, "SetText", {Text(value)}));
     text = value == nullptr ? "" : value;
 }
 void FakeControl::SetEnabled(int32_t flag) {
-    shell_.journal.Add(Call(name, "SetEnabled", {Num(flag)}));
+    shell_.Record(Call(name, "SetEnabled", {Num(flag)}));
     enabled = flag;
 }
 void FakeControl::Clear() {
-    shell_.journal.Add(Call(name, "Clear", {}));
+    shell_.Record(Call(name, "Clear", {}));
     rows.clear();
     selected = -1;
 }
 void FakeControl::AddItem(const char* value) {
-    shell_.journal.Add(Call(name, "AddItem", {Text(value)}));
+    shell_.Record(Call(name, "AddItem", {Text(value)}));
     rows.push_back(Row{value == nullptr ? "" : value, 0});
 }
 void FakeControl::AddItemWithData(const char* value, int32_t data) {
-    shell_.journal.Add(Call(name, "AddItemWithData", {Text(value), Num(data)}));
+    shell_.Record(Call(name, "AddItemWithData", {Text(value), Num(data)}));
     rows.push_back(Row{value == nullptr ? "" : value, data});
 }
 int32_t FakeControl::FindItem(const char* value, int32_t start, int32_t flags) {
-    shell_.journal.Add(Call(name, "FindItem", {Text(value), Num(start), Num(flags)}));
+    shell_.Record(Call(name, "FindItem", {Text(value), Num(start), Num(flags)}));
     if (value == nullptr) {
         return -1;
     }
@@ -384,15 +373,15 @@ int32_t FakeControl::FindItem(const char* value, int32_t start, int32_t flags) {
     return -1;
 }
 void FakeControl::SelectItem(int32_t row) {
-    shell_.journal.Add(Call(name, "SelectItem", {Num(row)}));
+    shell_.Record(Call(name, "SelectItem", {Num(row)}));
     selected = row >= 0 && static_cast<size_t>(row) < rows.size() ? row : -1;
 }
 int32_t FakeControl::GetSelectedIndex() {
-    shell_.journal.Add(Call(name, "GetSelectedIndex", {}));
+    shell_.Record(Call(name, "GetSelectedIndex", {}));
     return selected;
 }
 void FakeControl::GetSelectedText(char* buffer, int32_t size) {
-    shell_.journal.Add(Call(name, "GetSelectedText", {Num(size)}));
+    shell_.Record(Call(name, "GetSelectedText", {Num(size)}));
     const bool valid = selected >= 0 && static_cast<size_t>(selected) < rows.size();
     CopyOut(valid ? rows[static_cast<size_t>(selected)].text : std::string(), buffer, size);
 }
@@ -400,13 +389,13 @@ void FakeControl::GetSelectedText(char* buffer, int32_t size) {
 // ---- Page -------------------------------------------------------------------------------------
 
 int32_t FakePage::SetVisible(int32_t flag) {
-    shell_.journal.Add(Call("Page" + Num(id), "SetVisible", {Num(flag)}));
+    shell_.Record(Call("Page" + Num(id), "SetVisible", {Num(flag)}));
     visible = flag;
     return setVisibleAnswer;
 }
 
 int32_t FakePage::GetControl(int32_t index, int32_t kind, Control** holder) {
-    shell_.journal.Add(Call("Page" + Num(id), "GetControl", {Num(index), Num(kind)}));
+    shell_.Record(Call("Page" + Num(id), "GetControl", {Num(index), Num(kind)}));
     FakeControl* control = FindControl(index, kind);
     if (control == nullptr && autoControls) {
         control = &AddControl(index, kind);
@@ -434,32 +423,32 @@ FakeControl* FakePage::FindControl(int32_t index, int32_t kind) {
 // ---- MNU ----------------------------------------------------------------------------------
 
 int32_t FakeMenu::GetActiveControlId() {
-    shell_.journal.Add("MNU.GetActiveControlId()");
+    shell_.Record("MNU.GetActiveControlId()");
     return activeControlId;
 }
 int32_t FakeMenu::GetCurrentPage() {
-    shell_.journal.Add("MNU.GetCurrentPage()");
+    shell_.Record("MNU.GetCurrentPage()");
     return currentPage;
 }
 void FakeMenu::SetCurrentPage(int32_t index) {
-    shell_.journal.Add(Call("MNU", "SetCurrentPage", {Num(index)}));
+    shell_.Record(Call("MNU", "SetCurrentPage", {Num(index)}));
     currentPage = index;
 }
 int32_t FakeMenu::PostResult(int32_t kind, int32_t value) {
-    shell_.journal.Add(Call("MNU", "PostResult", {Num(kind), Num(value)}));
+    shell_.Record(Call("MNU", "PostResult", {Num(kind), Num(value)}));
     posted.emplace_back(kind, value);
     return postResultAnswer;
 }
 int32_t FakeMenu::SetMissionObject(int32_t value) {
-    shell_.journal.Add(Call("MNU", "SetMissionObject", {Num(value)}));
+    shell_.Record(Call("MNU", "SetMissionObject", {Num(value)}));
     return setMissionObjectAnswer;
 }
 void FakeMenu::NotifyEnter() {
-    shell_.journal.Add("MNU.NotifyEnter()");
+    shell_.Record("MNU.NotifyEnter()");
 }
 
 int32_t FakeMenu::GetChild(int32_t id, int32_t kind, void* holder) {
-    shell_.journal.Add(Call("MNU", "GetChild", {Num(id), Num(kind)}));
+    shell_.Record(Call("MNU", "GetChild", {Num(id), Num(kind)}));
     const bool present = children.count({id, kind}) != 0;
     if (kind == kKindSubMenu) {
         Page* page = present ? &AddPage(id) : nullptr;
@@ -472,7 +461,7 @@ int32_t FakeMenu::GetChild(int32_t id, int32_t kind, void* holder) {
 }
 
 ConfigDocument* FakeMenu::GetMenuDocument(int32_t flags) {
-    shell_.journal.Add(Call("MNU", "GetMenuDocument", {Num(flags)}));
+    shell_.Record(Call("MNU", "GetMenuDocument", {Num(flags)}));
     return menuDocument;
 }
 
@@ -502,61 +491,50 @@ FakeControl& FakeMenu::AddChildControl(int32_t id, int32_t kind) {
 // ---- MMG ----------------------------------------------------------------------------------
 
 int32_t FakeMenuManager::HasMissionControl() {
-    shell_.journal.Add("MMG.HasMissionControl()");
+    shell_.Record("MMG.HasMissionControl()");
     return hasMissionControl;
 }
 void FakeMenuManager::SelectMissionControl(const char* name) {
-    shell_.journal.Add(Call("MMG", "SelectMissionControl", {Text(name)}));
+    shell_.Record(Call("MMG", "SelectMissionControl", {Text(name)}));
 }
 void FakeMenuManager::EntryActionFirst() {
-    shell_.journal.Add("MMG.EntryActionFirst()");
+    shell_.Record("MMG.EntryActionFirst()");
 }
 void FakeMenuManager::GetMissionDirectory(char* buffer, int32_t size) {
-    shell_.journal.Add(Call("MMG", "GetMissionDirectory", {Num(size)}));
+    shell_.Record(Call("MMG", "GetMissionDirectory", {Num(size)}));
     CopyOut(missionDirectory, buffer, size);
 }
 int32_t FakeMenuManager::IsEntryActionDue() {
-    shell_.journal.Add("MMG.IsEntryActionDue()");
+    shell_.Record("MMG.IsEntryActionDue()");
     return entryActionDue;
 }
 void FakeMenuManager::ChoiceFiveAction() {
-    shell_.journal.Add("MMG.ChoiceFiveAction()");
+    shell_.Record("MMG.ChoiceFiveAction()");
 }
 void FakeMenuManager::EntryActionSecond() {
-    shell_.journal.Add("MMG.EntryActionSecond()");
+    shell_.Record("MMG.EntryActionSecond()");
 }
 void FakeMenuManager::GetPilotDirectory(char* buffer, int32_t size) {
-    shell_.journal.Add(Call("MMG", "GetPilotDirectory", {Num(size)}));
+    shell_.Record(Call("MMG", "GetPilotDirectory", {Num(size)}));
     CopyOut(pilotDirectory, buffer, size);
 }
 
 void FakeMenuManager::LockPilotRoster(ConfigDocument** holder) {
-    shell_.journal.Add("MMG.LockPilotRoster()");
-    if (holder == nullptr) {
-        shell_.RecordMisuse("MMG.LockPilotRoster without a holder");
+    shell_.Record("MMG.LockPilotRoster()");
+    if (shell_.ledger.Lent(host::LentDocument::PilotRoster, "MMG LockPilotRoster", holder,
+                           roster) == 0) {
         return;
     }
-    if (lockDepth > 0) {
-        shell_.RecordMisuse("MMG.LockPilotRoster while the roster is already locked");
-    }
-    ++lockDepth;
     ++locks;
-    lockHolders_.push_back(holder);
     *holder = roster;
 }
 
 void FakeMenuManager::UnlockPilotRoster(ConfigDocument** holder) {
-    shell_.journal.Add("MMG.UnlockPilotRoster()");
-    auto it = std::find(lockHolders_.begin(), lockHolders_.end(), holder);
-    if (it == lockHolders_.end()) {
-        shell_.RecordMisuse("MMG.UnlockPilotRoster through a holder that was never locked");
+    shell_.Record("MMG.UnlockPilotRoster()");
+    if (shell_.ledger.GivenBack(host::LentDocument::PilotRoster, "MMG UnlockPilotRoster", holder,
+                                holder != nullptr ? *holder : nullptr) == 0) {
         return;
     }
-    if (*holder != roster) {
-        shell_.RecordMisuse("MMG.UnlockPilotRoster with a different document than was lent");
-    }
-    lockHolders_.erase(it);
-    --lockDepth;
     if (shell_.clearHolderOnRelease) {
         *holder = nullptr;
     }
@@ -565,12 +543,12 @@ void FakeMenuManager::UnlockPilotRoster(ConfigDocument** holder) {
 // ---- MSN ----------------------------------------------------------------------------------
 
 int32_t FakeMissions::LoadSavedMission(const char* name) {
-    shell_.journal.Add(Call("MSN", "LoadSavedMission", {Text(name)}));
+    shell_.Record(Call("MSN", "LoadSavedMission", {Text(name)}));
     return loadAnswer;
 }
 
 void FakeMissions::ReadMissionHeader(const char* name, MissionHeader* header) {
-    shell_.journal.Add(Call("MSN", "ReadMissionHeader", {Text(name)}));
+    shell_.Record(Call("MSN", "ReadMissionHeader", {Text(name)}));
     if (name == nullptr || header == nullptr) {
         return;
     }
@@ -592,7 +570,7 @@ void FakeMissions::ReadMissionHeader(const char* name, MissionHeader* header) {
 }
 
 int32_t FakeMissions::CreateMission(const MissionSettings* settings) {
-    shell_.journal.Add(Call("MSN", "CreateMission", {settings == nullptr ? "null" : "settings"}));
+    shell_.Record(Call("MSN", "CreateMission", {settings == nullptr ? "null" : "settings"}));
     MissionSettings copy{};
     if (settings != nullptr) {
         copy = *settings;
@@ -603,7 +581,7 @@ int32_t FakeMissions::CreateMission(const MissionSettings* settings) {
 }
 
 void FakeMissions::GetCurrentMission(const uint8_t** holder) {
-    shell_.journal.Add("MSN.GetCurrentMission()");
+    shell_.Record("MSN.GetCurrentMission()");
     if (holder != nullptr) {
         *holder = currentMission.empty() ? nullptr : currentMission.data();
     }
@@ -619,22 +597,20 @@ void FakeMissions::SetCurrentMissionObject(int32_t value) {
 // ---- TXT ----------------------------------------------------------------------------------
 
 void FakeText::LoadStringTable(const char* file) {
-    shell_.journal.Add(Call("TXT", "LoadStringTable", {Text(file)}));
+    shell_.Record(Call("TXT", "LoadStringTable", {Text(file)}));
+    shell_.ledger.TableLoaded(file);
     ++loaded[Text(file)];
 }
 
 void FakeText::UnloadStringTable(const char* file) {
-    shell_.journal.Add(Call("TXT", "UnloadStringTable", {Text(file)}));
-    int& count = loaded[Text(file)];
-    if (count <= 0) {
-        shell_.RecordMisuse("TXT.UnloadStringTable of a table not loaded: " + Text(file));
-        return;
+    shell_.Record(Call("TXT", "UnloadStringTable", {Text(file)}));
+    if (shell_.ledger.TableUnloaded(file) != 0) {
+        --loaded[Text(file)];
     }
-    --count;
 }
 
 void FakeText::LookupText(const char* table, const char* key, char* buffer, int32_t size) {
-    shell_.journal.Add(Call("TXT", "LookupText", {Text(table), Text(key), Num(size)}));
+    shell_.Record(Call("TXT", "LookupText", {Text(table), Text(key), Num(size)}));
     std::string answer = missingText;
     auto t = keyed.find(Text(table));
     if (t != keyed.end()) {
@@ -647,7 +623,7 @@ void FakeText::LookupText(const char* table, const char* key, char* buffer, int3
 }
 
 const char* FakeText::GetTextByIndex(const char* table, int32_t index) {
-    shell_.journal.Add(Call("TXT", "GetTextByIndex", {Text(table), Num(index)}));
+    shell_.Record(Call("TXT", "GetTextByIndex", {Text(table), Num(index)}));
     auto t = indexed.find(Text(table));
     if (t == indexed.end() || index < 0 || static_cast<size_t>(index) >= t->second.size()) {
         return nullptr;
@@ -657,8 +633,7 @@ const char* FakeText::GetTextByIndex(const char* table, int32_t index) {
 
 void FakeText::FormatPilotName(const char* lastName, const char* firstName, char* buffer,
                                int32_t size) {
-    shell_.journal.Add(
-        Call("TXT", "FormatPilotName", {Text(lastName), Text(firstName), Num(size)}));
+    shell_.Record(Call("TXT", "FormatPilotName", {Text(lastName), Text(firstName), Num(size)}));
     const std::string last = lastName == nullptr ? "" : lastName;
     const std::string first = firstName == nullptr ? "" : firstName;
     std::string name;
@@ -677,27 +652,20 @@ void FakeText::FormatPilotName(const char* lastName, const char* firstName, char
 // ---- OPT ----------------------------------------------------------------------------------
 
 void FakeOptions::GetOptions(ConfigDocument** holder) {
-    shell_.journal.Add("OPT.GetOptions()");
-    if (holder == nullptr) {
-        shell_.RecordMisuse("OPT.GetOptions without a holder");
+    shell_.Record("OPT.GetOptions()");
+    if (shell_.ledger.Lent(host::LentDocument::Options, "OPT GetOptions", holder, options) == 0) {
         return;
     }
     ++lent;
-    holders_.push_back(holder);
     *holder = options;
 }
 
 void FakeOptions::GiveBack(ConfigDocument** holder, const char* op) {
-    shell_.journal.Add(std::string("OPT.") + op + "()");
-    auto it = std::find(holders_.begin(), holders_.end(), holder);
-    if (it == holders_.end()) {
-        shell_.RecordMisuse(std::string("OPT.") + op + " through a holder that was never lent to");
+    shell_.Record(std::string("OPT.") + op + "()");
+    if (shell_.ledger.GivenBack(host::LentDocument::Options, (std::string("OPT ") + op).c_str(),
+                                holder, holder != nullptr ? *holder : nullptr) == 0) {
         return;
     }
-    if (*holder != options) {
-        shell_.RecordMisuse(std::string("OPT.") + op + " with a different document than was lent");
-    }
-    holders_.erase(it);
     if (shell_.clearHolderOnRelease) {
         *holder = nullptr;
     }
@@ -719,17 +687,19 @@ namespace {
 template <typename E> bool InRange(const std::vector<E>& v, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < v.size();
 }
+template <typename E> int32_t Size(const std::vector<E>& v) {
+    return static_cast<int32_t>(v.size());
+}
 } // namespace
 
 int32_t FakeObjectList::Count() {
-    shell_.journal.Add(name + ".Count()");
+    shell_.Record(name + ".Count()");
     return static_cast<int32_t>(entries.size());
 }
 
 const char* FakeObjectList::GetDisplayName(int32_t index) {
-    shell_.journal.Add(Call(name, "GetDisplayName", {Num(index)}));
-    if (!InRange(entries, index)) {
-        shell_.RecordMisuse(name + ".GetDisplayName out of range: " + Num(index));
+    shell_.Record(Call(name, "GetDisplayName", {Num(index)}));
+    if (shell_.ledger.InRange("OBJ list GetDisplayName", index, Size(entries)) == 0) {
         return nullptr;
     }
     const Entry& e = entries[static_cast<size_t>(index)];
@@ -737,16 +707,15 @@ const char* FakeObjectList::GetDisplayName(int32_t index) {
 }
 
 const char* FakeObjectList::GetName(int32_t index) {
-    shell_.journal.Add(Call(name, "GetName", {Num(index)}));
-    if (!InRange(entries, index)) {
-        shell_.RecordMisuse(name + ".GetName out of range: " + Num(index));
+    shell_.Record(Call(name, "GetName", {Num(index)}));
+    if (shell_.ledger.InRange("OBJ list GetName", index, Size(entries)) == 0) {
         return nullptr;
     }
     return entries[static_cast<size_t>(index)].name.c_str();
 }
 
 int32_t FakeObjectList::FindByName(const char* text) {
-    shell_.journal.Add(Call(name, "FindByName", {Text(text)}));
+    shell_.Record(Call(name, "FindByName", {Text(text)}));
     for (size_t i = 0; i < entries.size(); ++i) {
         if (SameNoCase(entries[i].name, text)) {
             return static_cast<int32_t>(i);
@@ -756,12 +725,12 @@ int32_t FakeObjectList::FindByName(const char* text) {
 }
 
 int32_t FakeObjectList::GetRecord(int32_t index, const uint8_t** holder) {
-    shell_.journal.Add(Call(name, "GetRecord", {Num(index)}));
+    shell_.Record(Call(name, "GetRecord", {Num(index)}));
     const uint8_t* record = nullptr;
     if (InRange(entries, index) && !entries[static_cast<size_t>(index)].record.empty()) {
         record = entries[static_cast<size_t>(index)].record.data();
-    } else if (!InRange(entries, index)) {
-        shell_.RecordMisuse(name + ".GetRecord out of range: " + Num(index));
+    } else {
+        shell_.ledger.InRange("OBJ list GetRecord", index, Size(entries));
     }
     if (holder != nullptr) {
         *holder = record;
@@ -770,26 +739,23 @@ int32_t FakeObjectList::GetRecord(int32_t index, const uint8_t** holder) {
 }
 
 int32_t FakeObjectList::IsAvailable(int32_t index) {
-    shell_.journal.Add(Call(name, "IsAvailable", {Num(index)}));
-    if (!InRange(entries, index)) {
-        shell_.RecordMisuse(name + ".IsAvailable out of range: " + Num(index));
+    shell_.Record(Call(name, "IsAvailable", {Num(index)}));
+    if (shell_.ledger.InRange("OBJ list IsAvailable", index, Size(entries)) == 0) {
         return 0;
     }
     return entries[static_cast<size_t>(index)].available ? 1 : 0;
 }
 
 int32_t FakeObjectList::SupportsMissionType(int32_t index, int32_t missionType, int32_t flags) {
-    shell_.journal.Add(
-        Call(name, "SupportsMissionType", {Num(index), Num(missionType), Num(flags)}));
-    if (!InRange(entries, index)) {
-        shell_.RecordMisuse(name + ".SupportsMissionType out of range: " + Num(index));
+    shell_.Record(Call(name, "SupportsMissionType", {Num(index), Num(missionType), Num(flags)}));
+    if (shell_.ledger.InRange("OBJ list SupportsMissionType", index, Size(entries)) == 0) {
         return 0;
     }
     return entries[static_cast<size_t>(index)].missionTypes.count(missionType) != 0 ? 1 : 0;
 }
 
 int32_t FakeObjectList::LookupMissionObject(int32_t value) {
-    shell_.journal.Add(Call(name, "LookupMissionObject", {Num(value)}));
+    shell_.Record(Call(name, "LookupMissionObject", {Num(value)}));
     auto it = missionObjects.find(value);
     return it == missionObjects.end() ? 0 : it->second;
 }
@@ -808,7 +774,7 @@ FakeObjectList::Entry& FakeObjectList::AddAircraft(const std::string& entryName,
 }
 
 int32_t FakeObjects::FindClass(const char* name) {
-    shell_.journal.Add(Call("OBJ", "FindClass", {Text(name)}));
+    shell_.Record(Call("OBJ", "FindClass", {Text(name)}));
     for (size_t i = 0; i < classes_.size(); ++i) {
         if (SameNoCase(classes_[i]->name, name)) {
             return static_cast<int32_t>(i);
@@ -818,7 +784,7 @@ int32_t FakeObjects::FindClass(const char* name) {
 }
 
 void FakeObjects::GetClassList(int32_t classId, ObjectList** holder) {
-    shell_.journal.Add(Call("OBJ", "GetClassList", {Num(classId)}));
+    shell_.Record(Call("OBJ", "GetClassList", {Num(classId)}));
     ObjectList* list = nullptr;
     if (InRange(classes_, classId)) {
         list = classes_[static_cast<size_t>(classId)].get();
@@ -848,14 +814,13 @@ FakeObjectList* FakeObjects::FindList(const std::string& name) {
 // ---- TER ----------------------------------------------------------------------------------
 
 int32_t FakeTerrains::Count() {
-    shell_.journal.Add("TER.Count()");
+    shell_.Record("TER.Count()");
     return static_cast<int32_t>(entries.size());
 }
 
 const char* FakeTerrains::GetDisplayName(int32_t index) {
-    shell_.journal.Add(Call("TER", "GetDisplayName", {Num(index)}));
-    if (!InRange(entries, index)) {
-        shell_.RecordMisuse("TER.GetDisplayName out of range: " + Num(index));
+    shell_.Record(Call("TER", "GetDisplayName", {Num(index)}));
+    if (shell_.ledger.InRange("TER GetDisplayName", index, Size(entries)) == 0) {
         return nullptr;
     }
     const Entry& e = entries[static_cast<size_t>(index)];
@@ -863,16 +828,15 @@ const char* FakeTerrains::GetDisplayName(int32_t index) {
 }
 
 const char* FakeTerrains::GetName(int32_t index) {
-    shell_.journal.Add(Call("TER", "GetName", {Num(index)}));
-    if (!InRange(entries, index)) {
-        shell_.RecordMisuse("TER.GetName out of range: " + Num(index));
+    shell_.Record(Call("TER", "GetName", {Num(index)}));
+    if (shell_.ledger.InRange("TER GetName", index, Size(entries)) == 0) {
         return nullptr;
     }
     return entries[static_cast<size_t>(index)].name.c_str();
 }
 
 int32_t FakeTerrains::FindByName(const char* text) {
-    shell_.journal.Add(Call("TER", "FindByName", {Text(text)}));
+    shell_.Record(Call("TER", "FindByName", {Text(text)}));
     for (size_t i = 0; i < entries.size(); ++i) {
         if (SameNoCase(entries[i].name, text)) {
             return static_cast<int32_t>(i);
@@ -882,9 +846,8 @@ int32_t FakeTerrains::FindByName(const char* text) {
 }
 
 int32_t FakeTerrains::IsHidden(int32_t index) {
-    shell_.journal.Add(Call("TER", "IsHidden", {Num(index)}));
-    if (!InRange(entries, index)) {
-        shell_.RecordMisuse("TER.IsHidden out of range: " + Num(index));
+    shell_.Record(Call("TER", "IsHidden", {Num(index)}));
+    if (shell_.ledger.InRange("TER IsHidden", index, Size(entries)) == 0) {
         return 0;
     }
     return entries[static_cast<size_t>(index)].hidden ? 1 : 0;
@@ -893,8 +856,9 @@ int32_t FakeTerrains::IsHidden(int32_t index) {
 // ---- the shell --------------------------------------------------------------------------------
 
 FakeShell::FakeShell()
-    : memory(*this), app(*this), files(*this), display(*this), menu(*this), manager(*this),
-      missions(*this), text(*this), options(*this), objects(*this), terrains(*this) {}
+    : ledger([this](const host::ContractFinding& f) { RecordMisuse(f.Line()); }), memory(*this),
+      app(*this), files(*this), display(*this), menu(*this), manager(*this), missions(*this),
+      text(*this), options(*this), objects(*this), terrains(*this) {}
 
 FakeShell::~FakeShell() = default;
 
@@ -938,62 +902,41 @@ void* FakeShell::ServiceFor(const std::string& id) {
 int32_t FakeShell::AcquireService(const char* id, void* holder) {
     const std::string name = Text(id);
     journal.Add(Call("Shell", "AcquireService", {name}));
-    if (holder == nullptr) {
-        RecordMisuse("AcquireService(" + name + ") without a holder");
+    void* service = withheld.count(name) != 0 ? nullptr : ServiceFor(name);
+    if (ledger.Acquired(id, holder, service) == 0) {
         return 0;
     }
-    void* service = withheld.count(name) != 0 ? nullptr : ServiceFor(name);
-    if (ServiceFor(name) == nullptr) {
-        RecordMisuse("AcquireService of an unknown service: " + name);
-    }
     std::memcpy(holder, &service, sizeof service);
-    held_.push_back(Held{name, holder});
     return service != nullptr ? 1 : 0;
 }
 
 int32_t FakeShell::ReleaseService(const char* id, void* holder) {
     const std::string name = Text(id);
     journal.Add(Call("Shell", "ReleaseService", {name}));
-    auto it = std::find_if(held_.begin(), held_.end(),
-                           [&](const Held& h) { return h.id == name && h.holder == holder; });
-    if (it == held_.end()) {
-        RecordMisuse("ReleaseService(" + name +
-                     ") without a matching AcquireService through that holder");
+    void* pointed = nullptr;
+    if (holder != nullptr) {
+        std::memcpy(&pointed, holder, sizeof pointed);
+    }
+    const bool offered = withheld.count(name) == 0 && ServiceFor(name) != nullptr;
+    if (ledger.Released(id, holder, pointed, offered) == 0) {
         return 0;
     }
-    held_.erase(it);
-    if (clearHolderOnRelease && holder != nullptr) {
+    if (clearHolderOnRelease) {
         void* none = nullptr;
         std::memcpy(holder, &none, sizeof none);
     }
     return releaseAnswer;
 }
 
+void FakeShell::Record(std::string entry) {
+    ledger.Called(entry);
+    journal.Add(std::move(entry));
+}
+
 std::vector<std::string> FakeShell::Outstanding() const {
     std::vector<std::string> out;
-    for (const Held& h : held_) {
-        out.push_back("service " + h.id + " still held");
-    }
-    if (manager.lockDepth != 0) {
-        out.push_back("pilot roster still locked " + Num(manager.lockDepth) + " time(s)");
-    }
-    if (options.lent != options.releases + options.commits) {
-        out.push_back("options lent " + Num(options.lent) + " time(s), given back " +
-                      Num(options.releases + options.commits));
-    }
-    if (files.directoryDepth != 0) {
-        out.push_back("directory pushes not popped: " + Num(files.directoryDepth));
-    }
-    if (files.OpenHandles() != 0) {
-        out.push_back("files still open: " + Num(files.OpenHandles()));
-    }
-    if (display.LiveLabels() != 0) {
-        out.push_back("labels not destroyed: " + Num(display.LiveLabels()));
-    }
-    for (const auto& [table, count] : text.loaded) {
-        if (count != 0) {
-            out.push_back("string table still loaded: " + table);
-        }
+    for (const host::ContractFinding& f : ledger.Pending("the plug-in")) {
+        out.push_back(f.Line());
     }
     return out;
 }
@@ -1003,8 +946,15 @@ std::vector<std::string> FakeShell::ContractProblems() const {
     for (std::string& s : Outstanding()) {
         out.push_back(std::move(s));
     }
-    if (memory.LiveBlocks() != 0) {
-        out.push_back("MEM blocks still live: " + Num(memory.LiveBlocks()));
+    for (const std::string& tag : memory.Tags()) {
+        const host::ContractFinding live{
+            &host::RuleOf(host::Rule::MemoryFreeAtExit),
+            host::ComposeMessage(host::Rule::MemoryFreeAtExit,
+                                 {"the plug-in", tag,
+                                  Num(memory.LiveBlocks(tag)) + " block(s), " +
+                                      Num(static_cast<int64_t>(memory.LiveBytes(tag))) +
+                                      " bytes"})};
+        out.push_back(live.Line());
     }
     return out;
 }

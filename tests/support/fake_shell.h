@@ -17,12 +17,13 @@
 // documents, unbind, then EXPECT_TRUE(shell.ContractProblems().empty()).
 //
 // What it checks
-//   - Pairing (ContractProblems()): every AcquireService released once with the same id and
-//     holder address, every LockPilotRoster unlocked with the same holder, every GetOptions given
-//     back (ReleaseOptions or CommitOptions), PushDirectory/PopDirectory balanced and never below
-//     zero, every opened file closed, every label destroyed, every loaded string table unloaded,
-//     no MEM misuse (freeing an unknown block, a double free, freeing none). An empty result means
-//     the contract held. Problems are also recorded as they happen, so a test can look right away.
+//   - The contract rules, through the ledger menuhost uses too (host/contract_ledger.h, `ledger`):
+//     acquisitions and releases, documents lent and given back, the directory stack, files,
+//     labels, string tables, list indexes, MEM misuse, calls after the plug-in unbound. Breaches
+//     are recorded as they happen ("message [rule-id]" in Misuse() and as "!! " journal lines);
+//     ContractProblems() adds what is still held and the memory still live. An empty result means
+//     the contract held. Unlike menuhost, the fake does not judge live blocks at ReleaseTag: tests
+//     build the shell's documents under the plug-in's tag and keep them across bindings.
 //   - Memory (FakeMemory): live blocks and bytes per tag; fault injection (fail the N-th
 //     allocation, or all from the N-th on).
 //
@@ -50,6 +51,7 @@
 #include <vector>
 
 #include "framework/contract.h"
+#include "host/contract_ledger.h"
 
 namespace fake {
 
@@ -84,12 +86,12 @@ public:
     FakeMemory(const FakeMemory&) = delete;
     FakeMemory& operator=(const FakeMemory&) = delete;
 
-    void* Allocate(uint32_t size, int32_t zero1, int32_t zero2, const char* tag) override;
-    void Free(void* block) override;
-    void ReleaseTag(const char* tag) override; // recorded only; blocks stay counted
+    // ReleaseTag: recorded only; blocks stay counted
+    MENU_OVERRIDES(MENU_MEMORY_SERVICE)
 
     int LiveBlocks(const std::string& tag) const;
-    int LiveBlocks() const; // all tags
+    int LiveBlocks() const;                // all tags
+    std::vector<std::string> Tags() const; // tags with live blocks
     size_t LiveBytes(const std::string& tag) const;
     bool IsLive(const void* block) const { return blocks_.count(block) != 0; }
 
@@ -111,7 +113,6 @@ private:
     };
     FakeShell& shell_;
     std::map<const void*, Block> blocks_;
-    std::set<const void*> freed_; // for double-free detection (addresses not reused while kept)
 };
 
 // ---- APP, DBG, DLL, RND ----------------------------------------------------------------------
@@ -119,9 +120,7 @@ private:
 class FakeApp final : public AppService {
 public:
     explicit FakeApp(FakeShell& shell) : shell_(shell) {}
-    int32_t GetAppValueB() override;
-    int32_t GetAppValueA() override;
-    const int32_t* GetAppRecord() override;
+    MENU_OVERRIDES(MENU_APP_SERVICE)
 
     int32_t valueA = 0x41;
     int32_t valueB = 0x42;
@@ -140,18 +139,12 @@ class FakeRandom final : public RandomService {};
 class FakeFiles final : public FileService {
 public:
     explicit FakeFiles(FakeShell& shell) : shell_(shell) {}
-    void FileClose(int32_t handle) override;
-    int32_t FileOpen(const char* path) override;
-    int32_t FileRead(int32_t handle, void* buffer, int32_t count) override;
-    int32_t FileExists(const char* path, int32_t flag) override;
-    void PushDirectory() override;
-    void PopDirectory() override;
+    MENU_OVERRIDES(MENU_FILE_SERVICE)
 
     // In-memory files by path. Paths match ignoring case, with '/' and '\' alike.
     std::map<std::string, std::string> files;
     // Paths that exist but cannot be opened.
     std::set<std::string> unopenable;
-    int directoryDepth = 0;
 
     void Add(const std::string& path, std::string bytes) { files[path] = std::move(bytes); }
     int OpenHandles() const { return static_cast<int>(open_.size()); }
@@ -172,7 +165,7 @@ private:
 class FakeLabel final : public Label {
 public:
     FakeLabel(FakeShell& shell, int madeBy) : number(madeBy), shell_(shell) {}
-    void SetVisible(int32_t flag) override;
+    MENU_OVERRIDES(MENU_LABEL)
 
     int number;       // which CreateTextLabel call made it: 1 for the first, 2 for the second
     int visible = -1; // last flag given, -1 before any
@@ -185,9 +178,7 @@ private:
 class FakeDisplay final : public DisplayService {
 public:
     explicit FakeDisplay(FakeShell& shell) : shell_(shell) {}
-    void GetScreenSize(int32_t* width, int32_t* height) override;
-    Label* CreateTextLabel(const LabelDescription* description) override;
-    void DestroyTextLabel(Label** holder) override;
+    MENU_OVERRIDES(MENU_DISPLAY_SERVICE)
 
     int32_t width = 640;
     int32_t height = 480;
@@ -210,17 +201,9 @@ class FakeControl final : public Control {
 public:
     FakeControl(FakeShell& shell, std::string journalName)
         : name(std::move(journalName)), shell_(shell) {}
-    int32_t SetVisible(int32_t flag) override;
-    void SetText(const char* text) override;
-    void SetEnabled(int32_t flag) override;
-    void Clear() override;
-    void AddItem(const char* text) override;
-    void AddItemWithData(const char* text, int32_t value) override;
-    // Exact text match, from row start + 1 (start -1 searches all rows).
-    int32_t FindItem(const char* text, int32_t start, int32_t flags) override;
-    void SelectItem(int32_t row) override; // rows outside the list select nothing (-1)
-    int32_t GetSelectedIndex() override;
-    void GetSelectedText(char* buffer, int32_t size) override;
+    // FindItem: exact text match, from row start + 1 (start -1 searches all rows).
+    // SelectItem: rows outside the list select nothing (-1)
+    MENU_OVERRIDES(MENU_CONTROL)
 
     struct Row {
         std::string text;
@@ -241,8 +224,7 @@ private:
 class FakePage final : public Page {
 public:
     FakePage(FakeShell& shell, int32_t subMenuId) : id(subMenuId), shell_(shell) {}
-    int32_t SetVisible(int32_t flag) override;
-    int32_t GetControl(int32_t index, int32_t kind, Control** holder) override;
+    MENU_OVERRIDES(MENU_PAGE)
 
     // The control at (index, kind), made on first use.
     FakeControl& AddControl(int32_t index, int32_t kind);
@@ -262,14 +244,7 @@ private:
 class FakeMenu final : public MenuService {
 public:
     explicit FakeMenu(FakeShell& shell) : shell_(shell) {}
-    int32_t GetActiveControlId() override;
-    int32_t GetCurrentPage() override;
-    void SetCurrentPage(int32_t index) override;
-    int32_t PostResult(int32_t kind, int32_t value) override;
-    int32_t SetMissionObject(int32_t value) override;
-    void NotifyEnter() override;
-    int32_t GetChild(int32_t id, int32_t kind, void* holder) override;
-    ConfigDocument* GetMenuDocument(int32_t flags) override;
+    MENU_OVERRIDES(MENU_MENU_SERVICE)
 
     // Children of kind 6 are pages, others controls; declare them before the plug-in asks.
     void AddButton(int32_t id) { children.insert({id, kKindButton}); }
@@ -296,28 +271,17 @@ private:
 class FakeMenuManager final : public MenuManagerService {
 public:
     explicit FakeMenuManager(FakeShell& shell) : shell_(shell) {}
-    int32_t HasMissionControl() override;
-    void SelectMissionControl(const char* name) override;
-    void EntryActionFirst() override;
-    void GetMissionDirectory(char* buffer, int32_t size) override;
-    int32_t IsEntryActionDue() override;
-    void ChoiceFiveAction() override;
-    void EntryActionSecond() override;
-    void GetPilotDirectory(char* buffer, int32_t size) override;
-    void LockPilotRoster(ConfigDocument** holder) override;
-    void UnlockPilotRoster(ConfigDocument** holder) override;
+    MENU_OVERRIDES(MENU_MENU_MANAGER_SERVICE)
 
     int32_t hasMissionControl = 1;
     int32_t entryActionDue = 0;
     std::string missionDirectory = "Missions";
     std::string pilotDirectory = "Pilots";
     ConfigDocument* roster = nullptr; // none: LockPilotRoster lends nothing
-    int lockDepth = 0;
     int locks = 0;
 
 private:
     FakeShell& shell_;
-    std::vector<ConfigDocument**> lockHolders_;
 };
 
 // ---- MSN ----------------------------------------------------------------------------------
@@ -325,10 +289,7 @@ private:
 class FakeMissions final : public MissionService {
 public:
     explicit FakeMissions(FakeShell& shell) : shell_(shell) {}
-    int32_t LoadSavedMission(const char* name) override;
-    void ReadMissionHeader(const char* name, MissionHeader* header) override;
-    int32_t CreateMission(const MissionSettings* settings) override;
-    void GetCurrentMission(const uint8_t** holder) override;
+    MENU_OVERRIDES(MENU_MISSION_SERVICE)
 
     struct Saved {
         MissionHeader header; // details ignored; see `details`
@@ -355,12 +316,7 @@ private:
 class FakeText final : public TextService {
 public:
     explicit FakeText(FakeShell& shell) : shell_(shell) {}
-    void LoadStringTable(const char* file) override;
-    void UnloadStringTable(const char* file) override;
-    void LookupText(const char* table, const char* key, char* buffer, int32_t size) override;
-    const char* GetTextByIndex(const char* table, int32_t index) override;
-    void FormatPilotName(const char* lastName, const char* firstName, char* buffer,
-                         int32_t size) override;
+    MENU_OVERRIDES(MENU_TEXT_SERVICE)
 
     // table -> key -> text; a missing key answers `missingText` (bounded like the rest).
     std::map<std::string, std::map<std::string, std::string>> keyed;
@@ -379,9 +335,7 @@ private:
 class FakeOptions final : public OptionsService {
 public:
     explicit FakeOptions(FakeShell& shell) : shell_(shell) {}
-    void GetOptions(ConfigDocument** holder) override;
-    void ReleaseOptions(ConfigDocument** holder) override;
-    void CommitOptions(ConfigDocument** holder) override;
+    MENU_OVERRIDES(MENU_OPTIONS_SERVICE)
 
     ConfigDocument* options = nullptr; // none: GetOptions lends nothing
     int lent = 0;
@@ -391,7 +345,6 @@ public:
 private:
     void GiveBack(ConfigDocument** holder, const char* op);
     FakeShell& shell_;
-    std::vector<ConfigDocument**> holders_;
 };
 
 // ---- OBJ, ObjectList ------------------------------------------------------------------------
@@ -400,14 +353,8 @@ class FakeObjectList final : public ObjectList {
 public:
     FakeObjectList(FakeShell& shell, std::string className)
         : name(std::move(className)), shell_(shell) {}
-    int32_t Count() override;
-    const char* GetDisplayName(int32_t index) override;
-    const char* GetName(int32_t index) override;
-    int32_t FindByName(const char* text) override; // ignoring case
-    int32_t GetRecord(int32_t index, const uint8_t** holder) override;
-    int32_t IsAvailable(int32_t index) override;
-    int32_t SupportsMissionType(int32_t index, int32_t missionType, int32_t flags) override;
-    int32_t LookupMissionObject(int32_t value) override;
+    // FindByName: ignoring case
+    MENU_OVERRIDES(MENU_OBJECT_LIST)
 
     struct Entry {
         std::string name;
@@ -431,8 +378,9 @@ private:
 class FakeObjects final : public ObjectService {
 public:
     explicit FakeObjects(FakeShell& shell) : shell_(shell) {}
-    int32_t FindClass(const char* name) override;                     // index in `classes` or -1
-    void GetClassList(int32_t classId, ObjectList** holder) override; // none for unknown ids
+    // FindClass: index in `classes` or -1
+    // GetClassList: none for unknown ids
+    MENU_OVERRIDES(MENU_OBJECT_SERVICE)
 
     FakeObjectList& AddClass(const std::string& name);
     FakeObjectList* FindList(const std::string& name);
@@ -447,11 +395,8 @@ private:
 class FakeTerrains final : public TerrainService {
 public:
     explicit FakeTerrains(FakeShell& shell) : shell_(shell) {}
-    int32_t Count() override;
-    const char* GetDisplayName(int32_t index) override;
-    const char* GetName(int32_t index) override;
-    int32_t FindByName(const char* text) override; // ignoring case
-    int32_t IsHidden(int32_t index) override;
+    // FindByName: ignoring case
+    MENU_OVERRIDES(MENU_TERRAIN_SERVICE)
 
     struct Entry {
         std::string name;
@@ -474,8 +419,7 @@ public:
     FakeShell(const FakeShell&) = delete;
     FakeShell& operator=(const FakeShell&) = delete;
 
-    int32_t AcquireService(const char* id, void* holder) override;
-    int32_t ReleaseService(const char* id, void* holder) override;
+    MENU_OVERRIDES(MENU_APP_SHELL)
 
     // Everything that broke the contract so far plus what is still held, open or live now
     // (memory of every tag). Empty when the plug-in behaved. Call after ExitMenuCode/unbinding.
@@ -486,7 +430,11 @@ public:
     // Problems recorded as they happened (misuse, not leftovers).
     const std::vector<std::string>& Misuse() const { return misuse_; }
     void RecordMisuse(std::string problem);
+    // Journals a call of the plug-in on a service (and checks it comes while bound).
+    void Record(std::string entry);
 
+    // The contract's rules and books, shared with menuhost; breaches land in Misuse().
+    host::ContractLedger ledger;
     Journal journal;
     // Services handed out as none.
     std::set<std::string> withheld;
@@ -510,11 +458,6 @@ public:
 
 private:
     void* ServiceFor(const std::string& id);
-    struct Held {
-        std::string id;
-        void* holder;
-    };
-    std::vector<Held> held_;
     std::vector<std::string> misuse_;
 };
 

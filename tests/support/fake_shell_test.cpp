@@ -1,4 +1,5 @@
-// The fake shell's own checks: each kind of contract breach shows up in ContractProblems.
+// The fake shell records into the contract ledger (whose rules are tested on their own): each
+// kind of breach through the fake's services shows up in ContractProblems under its rule.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,7 +30,7 @@ TEST(FakeShellTest, EveryBreachIsReported) {
              static MenuService* menu;
              s.AcquireService("MNU", &menu);
          },
-         "service MNU still held"},
+         "[service-released]"},
         {"released through another holder",
          [](fake::FakeShell& s) {
              MenuService* a = nullptr;
@@ -38,13 +39,13 @@ TEST(FakeShellTest, EveryBreachIsReported) {
              s.ReleaseService("MNU", &b);
              s.ReleaseService("MNU", &a);
          },
-         "ReleaseService(MNU) without a matching AcquireService"},
+         "[service-release-matches]"},
         {"roster kept locked",
          [](fake::FakeShell& s) {
              ConfigDocument* roster = nullptr;
              s.manager.LockPilotRoster(&roster);
          },
-         "pilot roster still locked"},
+         "[document-given-back]"},
         {"roster locked twice",
          [](fake::FakeShell& s) {
              ConfigDocument* a = nullptr;
@@ -54,41 +55,61 @@ TEST(FakeShellTest, EveryBreachIsReported) {
              s.manager.UnlockPilotRoster(&b);
              s.manager.UnlockPilotRoster(&a);
          },
-         "already locked"},
+         "[roster-single-lock]"},
         {"options not given back",
          [](fake::FakeShell& s) {
              ConfigDocument* options = nullptr;
              s.options.GetOptions(&options);
          },
-         "options lent 1 time(s), given back 0"},
+         "[document-given-back]"},
         {"directory popped too often", [](fake::FakeShell& s) { s.files.PopDirectory(); },
-         "PopDirectory without a PushDirectory"},
+         "[directory-pushed-first]"},
         {"directory not popped", [](fake::FakeShell& s) { s.files.PushDirectory(); },
-         "directory pushes not popped: 1"},
+         "[directory-popped]"},
         {"file left open",
          [](fake::FakeShell& s) {
              s.files.Add("a.plt", "x");
              s.files.FileOpen("A.PLT");
          },
-         "files still open: 1"},
+         "left file handle 3 open (A.PLT) [file-closed]"},
         {"label not destroyed",
          [](fake::FakeShell& s) {
              LabelDescription d{};
              s.display.CreateTextLabel(&d);
          },
-         "labels not destroyed: 1"},
+         "[label-destroyed]"},
         {"string table not unloaded", [](fake::FakeShell& s) { s.text.LoadStringTable("a.str"); },
-         "string table still loaded: a.str"},
+         "[table-unloaded]"},
         {"block leaked", [](fake::FakeShell& s) { s.memory.Allocate(8, 0, 0, "MAIN"); },
-         "MEM blocks still live: 1"},
+         "left tagged memory after ExitMenuCode (MAIN): 1 block(s), 8 bytes [memory-free-at-exit]"},
         {"double free",
          [](fake::FakeShell& s) {
              void* block = s.memory.Allocate(8, 0, 0, "MAIN");
              s.memory.Free(block);
              s.memory.Free(block);
          },
-         "already freed"},
-        {"free of none", [](fake::FakeShell& s) { s.memory.Free(nullptr); }, "MEM.Free of none"},
+         "[memory-free-known]"},
+        {"free of none", [](fake::FakeShell& s) { s.memory.Free(nullptr); },
+         "MEM Free without a block [call-arguments]"},
+        {"call after unbinding",
+         [](fake::FakeShell& s) {
+             MenuManagerService* manager = nullptr;
+             s.AcquireService("MMG", &manager);
+             s.ReleaseService("MMG", &manager);
+             s.manager.HasMissionControl();
+         },
+         "MMG.HasMissionControl() after the plug-in unbound"},
+        {"label used after it was destroyed",
+         [](fake::FakeShell& s) {
+             LabelDescription d{};
+             Label* label = s.display.CreateTextLabel(&d);
+             Label* kept = label;
+             s.display.DestroyTextLabel(&label);
+             kept->SetVisible(1);
+         },
+         "[label-alive]"},
+        {"terrain index past the list", [](fake::FakeShell& s) { s.terrains.GetName(0); },
+         "TER GetName: index 0 is outside the list of 0 [index-in-range]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +128,8 @@ TEST(FakeShellTest, WellBehavedUseLeavesNoProblems) {
     EXPECT_EQ(menu, &shell.menu);
     shell.ReleaseService("MNU", &menu);
     EXPECT_EQ(menu, nullptr); // cleared, so a late use crashes in the test
+    FileService* files = nullptr;
+    shell.AcquireService("FMG", &files); // services are used while the plug-in holds one
 
     shell.withheld.insert("OPT");
     OptionsService* options = &shell.options;
@@ -121,6 +144,7 @@ TEST(FakeShellTest, WellBehavedUseLeavesNoProblems) {
     EXPECT_EQ(shell.files.FileRead(handle, buffer, 8), 3);
     shell.files.FileClose(handle);
     EXPECT_EQ(shell.files.FileOpen("missing.plt"), -1);
+    shell.ReleaseService("FMG", &files);
     EXPECT_TRUE(shell.ContractProblems().empty())
         << ::testing::PrintToString(shell.ContractProblems());
 }

@@ -1,11 +1,11 @@
-// Collects what the code under test passes to Trace while it lives (framework/trace.h), so a test
+// Collects what the code under test passes to Trace while it lives (core/trace.h), so a test
 // can check the diagnostic messages; the silent default comes back when it ends.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "framework/trace.h"
+#include "core/trace.h"
 
 struct TraceLog {
     TraceLog() {

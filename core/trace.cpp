@@ -1,9 +1,7 @@
-#include "framework/trace.h"
+#include "core/trace.h"
 
 #include <cstdarg>
 #include <cstdio>
-
-#include "core/memory.h"
 
 namespace {
 TraceSink g_sink = nullptr;
