@@ -35,6 +35,27 @@ std::vector<std::string> SplitPluginPath(const std::string& path) {
 
 namespace {
 
+struct FileFaults {
+    size_t countdown = 0;
+    bool persistent = false;
+    size_t injected = 0;
+    Journal* journal = nullptr;
+};
+FileFaults g_faults;
+
+bool FailsNow(const char* operation, const std::string& path) {
+    if (g_faults.countdown == 0 || --g_faults.countdown > 0) {
+        return false;
+    }
+    g_faults.countdown = g_faults.persistent ? 1 : 0;
+    g_faults.injected++;
+    if (g_faults.journal != nullptr) {
+        g_faults.journal->Record(
+            Format("%s of %s fails (injected failure)", operation, path.c_str()));
+    }
+    return true;
+}
+
 bool IsAbsolutePluginPath(const std::string& path) {
     if (path.size() >= 2 && path[1] == ':') {
         return true; // drive letter
@@ -182,9 +203,24 @@ fs::path FindIgnoringCase(const fs::path& base, const std::vector<std::string>& 
     return result;
 }
 
-HostFiles::HostFiles(Journal* journal, fs::path root) : journal_(journal), root_(std::move(root)) {}
+void FailFileOperation(size_t n, bool persistent) {
+    g_faults.countdown = n;
+    g_faults.persistent = persistent;
+    g_faults.injected = 0;
+}
+
+size_t InjectedFileFailures() {
+    return g_faults.injected;
+}
+
+HostFiles::HostFiles(Journal* journal, fs::path root) : journal_(journal), root_(std::move(root)) {
+    g_faults.journal = journal;
+}
 
 HostFiles::~HostFiles() {
+    if (g_faults.journal == journal_) {
+        g_faults = FileFaults{};
+    }
     for (auto& entry : open_) {
         std::fclose(entry.second);
     }
@@ -249,8 +285,12 @@ void HostFiles::FileClose(int32_t handle) {
 int32_t HostFiles::FileOpen(const char* path) {
     const fs::path file = Resolve(path);
     int status = platform::kOpenNotFound;
-    std::FILE* f =
-        file.empty() ? nullptr : platform::OpenRegularFile(file.string().c_str(), &status);
+    std::FILE* f = nullptr;
+    if (!file.empty() && FailsNow("open", Bounded(path))) {
+        status = platform::kOpenFailed;
+    } else if (!file.empty()) {
+        f = platform::OpenRegularFile(file.string().c_str(), &status);
+    }
     if (f == nullptr) {
         if (status == platform::kOpenNotRegular) {
             journal_->Warn(file.string() + " is not a regular file (a folder, FIFO or device); "
@@ -282,6 +322,10 @@ int32_t HostFiles::FileRead(int32_t handle, void* buffer, int32_t count) {
                                   {Format("FMG FileRead(%d, %s, %d)", handle,
                                           buffer == nullptr ? "none" : "buffer", count),
                                    "a buffer and a count of 0 or more"});
+        return -1;
+    }
+    if (FailsNow("read", Format("file handle %d", handle))) {
+        journal_->Call(Format("FMG FileRead(%d, %d) -> -1", handle, count));
         return -1;
     }
     const size_t n = std::fread(buffer, 1, static_cast<size_t>(count), it->second);
@@ -328,3 +372,15 @@ void HostFiles::CloseAll() {
 }
 
 } // namespace host
+
+// The platform layer of every module in the process (the plug-ins' copies included) asks the
+// program for this function by name before each file operation of a save.
+#if defined(_WIN32)
+extern "C" __declspec(dllexport) int MenuHostFileFault(const char* operation, const char* path);
+#else
+extern "C" __attribute__((visibility("default"))) int MenuHostFileFault(const char* operation,
+                                                                        const char* path);
+#endif
+int MenuHostFileFault(const char* operation, const char* path) {
+    return host::FailsNow(operation != nullptr ? operation : "?", host::Bounded(path)) ? 1 : 0;
+}

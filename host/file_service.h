@@ -55,6 +55,15 @@ private:
     std::vector<std::filesystem::path> stack_;
 };
 
+// File faults for tests and the "failio" step: the n-th file operation from now on fails (1 = the
+// next): the plug-ins' reads through this service (open, read) and, through the platform layer's
+// hook, the open, write, close and rename of every document saved in this process, the plug-ins'
+// saves included. Persistent: that one and every later one fails. 0 switches it off. Failures
+// are recorded in the journal of the newest HostFiles.
+void FailFileOperation(size_t n, bool persistent);
+// Operations refused since FailFileOperation was last called.
+size_t InjectedFileFailures();
+
 // "a\\b/c" -> parts {"a","b","c"}; empty parts dropped.
 std::vector<std::string> SplitPluginPath(const std::string& path);
 // Finds `relative` under `base` component by component, ignoring letter case where the exact name

@@ -21,13 +21,18 @@ HostMemory::~HostMemory() {
 void* HostMemory::Allocate(uint32_t size, int32_t zero1, int32_t zero2, const char* tag) {
     const std::string name = TagText(tag);
     journal_->Ledger().ReservedZero(size, zero1, zero2, tag);
-    if (!failTag_.empty() && failTag_ == name && failCountdown_ > 0) {
-        if (--failCountdown_ == 0) {
+    const bool counted =
+        !failTag_.empty() && (failTag_ == name || (failTag_ == "*" && name != kHostTag));
+    if (counted && failCountdown_ > 0 && --failCountdown_ == 0) {
+        if (failPersistent_) {
+            failCountdown_ = 1; // the next one fails too
+        } else {
             failTag_.clear();
-            journal_->Record(
-                Format("MEM Allocate(%u) under %s -> none (injected failure)", size, name.c_str()));
-            return nullptr;
         }
+        injected_++;
+        journal_->Record(
+            Format("MEM Allocate(%u) under %s -> none (injected failure)", size, name.c_str()));
+        return nullptr;
     }
     if (size == 0) {
         return nullptr;
@@ -154,9 +159,11 @@ int HostMemory::IsLive(const void* block) const {
     return blocks_.count(block) != 0 ? 1 : 0;
 }
 
-void HostMemory::FailAllocation(const std::string& tag, size_t n) {
+void HostMemory::FailAllocation(const std::string& tag, size_t n, bool persistent) {
     failTag_ = n == 0 ? std::string() : tag;
     failCountdown_ = n;
+    failPersistent_ = persistent;
+    injected_ = 0;
 }
 
 std::string HostMemory::TakeActivity() {

@@ -53,7 +53,11 @@ public:
     int IsLive(const void* block) const;
 
     // Fault injection: the n-th allocation under `tag` from now fails (1 = the next); 0 disables.
-    void FailAllocation(const std::string& tag, size_t n);
+    // Persistent: that one and every later one under the tag fail, as when memory runs out for
+    // good. The tag "*" counts the allocations of every module other than the host.
+    void FailAllocation(const std::string& tag, size_t n, bool persistent = false);
+    // Allocations refused by the injection since it was last set.
+    size_t InjectedFailures() const { return injected_; }
 
     // Counts of Allocate / Free calls from modules other than the host since the last call; the
     // driver turns them into one journal line per step instead of one line per block.
@@ -76,6 +80,8 @@ private:
     std::string lastClientTag_;
     std::string failTag_;
     size_t failCountdown_ = 0;
+    bool failPersistent_ = false;
+    size_t injected_ = 0;
     std::map<std::string, std::pair<size_t, size_t>> activity_; // tag -> allocs, frees
 };
 

@@ -267,6 +267,10 @@ int SyncToDisk(std::FILE* stream) {
     return fsync(fileno(stream)) == 0 || errno == EINVAL ? 1 : 0;
 }
 
+void* ProgramSymbol(const char* name) {
+    return dlsym(RTLD_DEFAULT, name);
+}
+
 namespace {
 
 FolderSyncObserver g_folderSyncObserver = nullptr;
@@ -306,6 +310,9 @@ void SetFolderSyncObserver(FolderSyncObserver observer, void* context) {
 int ReplaceFile(const char* source, const char* target) {
     char from[kPathSize];
     char to[kPathSize];
+    if (FileOperationFails("rename", target) != 0) {
+        return 0;
+    }
     if (ToPosixPath(source, from, sizeof from) == 0 || ToPosixPath(target, to, sizeof to) == 0) {
         return 0;
     }

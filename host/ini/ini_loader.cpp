@@ -465,3 +465,22 @@ void DestroyIniDocument(ConfigDocument* doc) {
     doc->strings.Release();
     std::memset(doc->fileName, 0, sizeof doc->fileName);
 }
+
+bool SameIniContent(const IniFile& a, const IniFile& b) {
+    if (a.sections.size() != b.sections.size()) {
+        return false;
+    }
+    for (size_t s = 0; s < a.sections.size(); ++s) {
+        const std::vector<IniEntry>& x = a.sections[s].entries;
+        const std::vector<IniEntry>& y = b.sections[s].entries;
+        if (a.sections[s].name != b.sections[s].name || x.size() != y.size()) {
+            return false;
+        }
+        for (size_t e = 0; e < x.size(); ++e) {
+            if (x[e].name != y[e].name || x[e].text != y[e].text) {
+                return false;
+            }
+        }
+    }
+    return true;
+}

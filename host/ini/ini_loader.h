@@ -75,6 +75,10 @@ struct IniFile {
     const IniSection* Find(const char* section) const;
 };
 
+// True when both hold the same sections and keys, names and texts, in the same order (line numbers
+// and file names aside): what a save and a reload must keep.
+bool SameIniContent(const IniFile& a, const IniFile& b);
+
 // Parses `size` bytes of INI text; `path` only names the file in messages. `out` holds what was
 // read before an error.
 IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile* out);

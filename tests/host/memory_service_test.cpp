@@ -110,5 +110,25 @@ TEST_F(MemoryTest, InjectedFailureHitsOnlyTheNthAllocationOfTheTag) {
     memory.Free(third);
 }
 
+// Persistent failure from the N-th on, counted over every plug-in tag but never the host's.
+TEST_F(MemoryTest, PersistentInjectionOverAnyPluginTagSparesTheHost) {
+    memory.FailAllocation("*", 2, true);
+    void* first = memory.Allocate(4, 0, 0, "MAIN");
+    void* host = memory.Allocate(4, 0, 0, kHostTag);
+    void* second = memory.Allocate(4, 0, 0, "SMSN");
+    void* third = memory.Allocate(4, 0, 0, "MAIN");
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(host, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(third, nullptr);
+    EXPECT_EQ(memory.InjectedFailures(), 2u);
+    memory.FailAllocation("*", 0);
+    void* after = memory.Allocate(4, 0, 0, "MAIN");
+    EXPECT_NE(after, nullptr);
+    memory.Free(first);
+    memory.Free(host);
+    memory.Free(after);
+}
+
 } // namespace
 } // namespace host
