@@ -3,6 +3,8 @@
 #               sample-game/
 #   make test   installs what is missing (as root), then builds and tests every configuration of
 #               the build matrix; fails when any configuration fails
+#   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds and adds inputs that reach new
+#               code to its corpus (fuzz/corpus/<target>/), which the tests replay
 SHELL := /bin/bash
 .DEFAULT_GOAL := help
 
@@ -15,7 +17,7 @@ DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletes
 # 32-bit Wine runs the i686 Windows build; it needs Debian's i386 architecture.
 WINE32_STEPS := dpkg --add-architecture i386; apt-get update; apt-get install -y --no-install-recommends wine32:i386
 
-.PHONY: help deps test run build-native $(addprefix test-,$(PRESETS)) build-windows-i686 dist \
+.PHONY: help deps test run fuzz build-native $(addprefix test-,$(PRESETS)) build-windows-i686 dist \
         dist-check format
 
 help:
@@ -28,6 +30,8 @@ help:
 	@echo "make build-windows-i686: build the i686 DLLs and check their exports and imports only"
 	@echo "make dist   build the Windows and Linux packages into dist/"
 	@echo "make dist-check: make dist in two clones, compare the archives, run each package's tour"
+	@echo "make fuzz   run each fuzz target for FUZZ_TIME seconds (default 120) and keep inputs"
+	@echo "            that reach new code in fuzz/corpus/ (clang; not part of make test)"
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -118,3 +122,50 @@ dist-check:
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# make bench: the optimised `bench` preset, then every benchmark beside its floor at the sizes of
+# bench/README.md, and menuhost's peak memory on the largest folder. Fails when a ratio or the
+# memory misses its target (all of them still run and print).
+.PHONY: bench
+bench:
+	cmake --preset bench > build-bench.log 2>&1 || { cat build-bench.log; rm -f build-bench.log; exit 1; }
+	@rm -f build-bench.log
+	cmake --build --preset bench -j $(JOBS)
+	@status=0; \
+	build/bench/bench/fill_bench --aircraft=1000,5000,20000 || status=1; \
+	build/bench/bench/load_page_bench --missions=1000,10000 || status=1; \
+	build/bench/bench/roster_bench --pilots=1000,5000 || status=1; \
+	build/bench/bench/open_bench --aircraft=1000,5000,20000 || status=1; \
+	build/bench/bench/peak_memory --aircraft=20000 --missions=10000 --pilots=5000 || status=1; \
+	if [ $$status -ne 0 ]; then echo "== bench: some targets were missed (see the tables)"; fi; \
+	exit $$status
+
+# Fuzzing: one libFuzzer program a corpus folder. New inputs are gathered in a scratch folder, then
+# merged into the corpus only where they reach code the corpus did not; a crash leaves its input
+# in build/fuzz/ and fails the run once every target has had its turn.
+FUZZ_TIME ?= 120
+FUZZ_TARGETS := $(notdir $(wildcard fuzz/corpus/*))
+
+fuzz:
+	cmake --preset fuzz > build-fuzz.log 2>&1 || { cat build-fuzz.log; rm -f build-fuzz.log; exit 1; }
+	@rm -f build-fuzz.log
+	cmake --build --preset fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@failed=""; \
+	for t in $(FUZZ_TARGETS); do \
+	  echo "== fuzz $$t for $(FUZZ_TIME) s"; \
+	  found=$$(mktemp -d); \
+	  if ! build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_TIME) -dict=fuzz/$$t.dict \
+	       -artifact_prefix=build/fuzz/$$t- -print_final_stats=1 $$found fuzz/corpus/$$t \
+	       > build/fuzz/$$t.log 2>&1; then \
+	    tail -n 40 build/fuzz/$$t.log; echo "== fuzz $$t: FAILED (log: build/fuzz/$$t.log)"; \
+	    failed="$$failed $$t"; \
+	  else \
+	    before=$$(ls fuzz/corpus/$$t | wc -l); \
+	    build/fuzz/fuzz/fuzz_$$t -merge=1 fuzz/corpus/$$t $$found > build/fuzz/$$t-merge.log 2>&1 \
+	      || { echo "== fuzz $$t: merge failed (log: build/fuzz/$$t-merge.log)"; failed="$$failed $$t"; }; \
+	    echo "== fuzz $$t: $$(grep -o 'stat::number_of_executed_units: *[0-9]*' build/fuzz/$$t.log | grep -o '[0-9]*$$') runs, $$(( $$(ls fuzz/corpus/$$t | wc -l) - before )) new corpus file(s)"; \
+	  fi; \
+	  rm -rf $$found; \
+	done; \
+	if [ -n "$$failed" ]; then echo "== fuzz failed:$$failed"; exit 1; fi; \
+	echo "== fuzz: every target ran clean"

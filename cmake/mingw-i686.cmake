@@ -1,8 +1,12 @@
 set(CMAKE_SYSTEM_NAME Windows)
 # The posix thread model: GoogleTest needs std::mutex (linked statically, so no runtime DLL).
+# mingw-i686-win32.cmake picks the win32 model for what ships.
+if(NOT MENU_MINGW_THREADS)
+  set(MENU_MINGW_THREADS posix)
+endif()
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-${MENU_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-${MENU_MINGW_THREADS})
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

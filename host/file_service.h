@@ -31,8 +31,10 @@ public:
 
     MENU_OVERRIDES(MENU_FILE_SERVICE)
 
-    // The existing file or directory a plug-in path names, or empty when there is none.
-    std::filesystem::path Resolve(const char* path) const;
+    // The existing file or directory a plug-in path names, or empty when there is none; its
+    // status into `status` when given (what was found out on the way: no second look).
+    std::filesystem::path Resolve(const char* path,
+                                  std::filesystem::file_status* status = nullptr) const;
     // Where a plug-in path would be created (the existing parent resolved, the last part as
     // given); for the host's own expectations and views.
     std::filesystem::path ResolveForWrite(const std::string& path) const;
@@ -53,11 +55,22 @@ private:
     std::vector<std::filesystem::path> stack_;
 };
 
+// File faults for tests and the "failio" step: the n-th file operation from now on fails (1 = the
+// next): the plug-ins' reads through this service (open, read) and, through the platform layer's
+// hook, the open, write, close and rename of every document saved in this process, the plug-ins'
+// saves included. Persistent: that one and every later one fails. 0 switches it off. Failures
+// are recorded in the journal of the newest HostFiles.
+void FailFileOperation(size_t n, bool persistent);
+// Operations refused since FailFileOperation was last called.
+size_t InjectedFileFailures();
+
 // "a\\b/c" -> parts {"a","b","c"}; empty parts dropped.
 std::vector<std::string> SplitPluginPath(const std::string& path);
 // Finds `relative` under `base` component by component, ignoring letter case where the exact name
-// is absent. Empty when a component is missing.
+// is absent. Empty when a component is missing. `status` receives the status of what was found
+// (not_found when nothing was).
 std::filesystem::path FindIgnoringCase(const std::filesystem::path& base,
-                                       const std::vector<std::string>& parts);
+                                       const std::vector<std::string>& parts,
+                                       std::filesystem::file_status* status = nullptr);
 
 } // namespace host

@@ -50,6 +50,10 @@ public:
     const std::vector<std::string>& Errors() const { return errors_; }
     // Lines recorded since the last call (the driver prints them after each step).
     std::vector<std::string> TakeNew();
+    // Where the lines not yet taken begin in Lines(), and marking them all taken: for a reader
+    // that looks at a step's lines in place instead of copying them.
+    size_t FirstNew() const { return shown_; }
+    void MarkShown() { shown_ = lines_.size(); }
 
 private:
     std::vector<std::string> lines_;

@@ -1,5 +1,6 @@
 #include "host/memory_service.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,13 +21,18 @@ HostMemory::~HostMemory() {
 void* HostMemory::Allocate(uint32_t size, int32_t zero1, int32_t zero2, const char* tag) {
     const std::string name = TagText(tag);
     journal_->Ledger().ReservedZero(size, zero1, zero2, tag);
-    if (!failTag_.empty() && failTag_ == name && failCountdown_ > 0) {
-        if (--failCountdown_ == 0) {
+    const bool counted =
+        !failTag_.empty() && (failTag_ == name || (failTag_ == "*" && name != kHostTag));
+    if (counted && failCountdown_ > 0 && --failCountdown_ == 0) {
+        if (failPersistent_) {
+            failCountdown_ = 1; // the next one fails too
+        } else {
             failTag_.clear();
-            journal_->Record(
-                Format("MEM Allocate(%u) under %s -> none (injected failure)", size, name.c_str()));
-            return nullptr;
         }
+        injected_++;
+        journal_->Record(
+            Format("MEM Allocate(%u) under %s -> none (injected failure)", size, name.c_str()));
+        return nullptr;
     }
     if (size == 0) {
         return nullptr;
@@ -96,29 +102,37 @@ std::vector<std::string> HostMemory::TagsWithLiveBlocks() const {
 
 std::vector<std::string> HostMemory::TakeUnreportedLive(const std::string& tag) {
     std::vector<std::string> out;
-    size_t count = 0;
+    std::vector<std::pair<size_t, size_t>> found; // serial, size
     size_t bytes = 0;
-    std::string sample;
     for (auto& entry : blocks_) {
         Block& b = entry.second;
         if (b.tag != tag || b.reported) {
             continue;
         }
         b.reported = true;
-        count++;
         bytes += b.size;
-        if (count <= 5) {
-            sample += Format("%s#%zu (%zu bytes)", sample.empty() ? "" : ", ", b.serial, b.size);
-        }
+        found.emplace_back(b.serial, b.size);
     }
-    if (count > 0) {
-        out.push_back(Format("%zu block(s), %zu bytes: %s%s", count, bytes, sample.c_str(),
-                             count > 5 ? ", ..." : ""));
+    if (!found.empty()) {
+        // The oldest blocks name the leak, whatever order the table keeps them in.
+        const size_t shown = std::min<size_t>(found.size(), 5);
+        std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(shown),
+                          found.end());
+        std::string sample;
+        for (size_t i = 0; i < shown; ++i) {
+            sample +=
+                Format("%s#%zu (%zu bytes)", i == 0 ? "" : ", ", found[i].first, found[i].second);
+        }
+        out.push_back(Format("%zu block(s), %zu bytes: %s%s", found.size(), bytes, sample.c_str(),
+                             found.size() > 5 ? ", ..." : ""));
     }
     return out;
 }
 
-int HostMemory::Retag(const void* block, const char* tag) {
+int HostMemory::Retag(const void* block, const char* tag, bool* moved) {
+    if (moved != nullptr) {
+        *moved = false;
+    }
     auto it = blocks_.find(block);
     if (it == blocks_.end()) {
         return 0;
@@ -127,6 +141,9 @@ int HostMemory::Retag(const void* block, const char* tag) {
     Block& b = it->second;
     if (b.tag == name) {
         return 1;
+    }
+    if (moved != nullptr) {
+        *moved = true;
     }
     TagUse& from = use_[b.tag];
     from.liveBlocks--;
@@ -142,9 +159,11 @@ int HostMemory::IsLive(const void* block) const {
     return blocks_.count(block) != 0 ? 1 : 0;
 }
 
-void HostMemory::FailAllocation(const std::string& tag, size_t n) {
+void HostMemory::FailAllocation(const std::string& tag, size_t n, bool persistent) {
     failTag_ = n == 0 ? std::string() : tag;
     failCountdown_ = n;
+    failPersistent_ = persistent;
+    injected_ = 0;
 }
 
 std::string HostMemory::TakeActivity() {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/contract.h"
@@ -46,12 +47,17 @@ public:
     // Live blocks under `tag` that no ReleaseTag has reported yet, described one a line; marks
     // them reported.
     std::vector<std::string> TakeUnreportedLive(const std::string& tag);
-    // 1 when `block` is live (it then changes to `tag`), 0 otherwise.
-    int Retag(const void* block, const char* tag);
+    // 1 when `block` is live (it then changes to `tag`), 0 otherwise; `*moved` (when given) says
+    // whether it was under another tag before.
+    int Retag(const void* block, const char* tag, bool* moved = nullptr);
     int IsLive(const void* block) const;
 
     // Fault injection: the n-th allocation under `tag` from now fails (1 = the next); 0 disables.
-    void FailAllocation(const std::string& tag, size_t n);
+    // Persistent: that one and every later one under the tag fail, as when memory runs out for
+    // good. The tag "*" counts the allocations of every module other than the host.
+    void FailAllocation(const std::string& tag, size_t n, bool persistent = false);
+    // Allocations refused by the injection since it was last set.
+    size_t InjectedFailures() const { return injected_; }
 
     // Counts of Allocate / Free calls from modules other than the host since the last call; the
     // driver turns them into one journal line per step instead of one line per block.
@@ -67,12 +73,15 @@ private:
         bool reported;
     };
     Journal* journal_;
-    std::map<const void*, Block> blocks_;
+    std::unordered_map<const void*, Block> blocks_; // hashed: every Free and Retag looks up
+
     std::map<std::string, TagUse> use_;
     size_t serial_ = 0;
     std::string lastClientTag_;
     std::string failTag_;
     size_t failCountdown_ = 0;
+    bool failPersistent_ = false;
+    size_t injected_ = 0;
     std::map<std::string, std::pair<size_t, size_t>> activity_; // tag -> allocs, frees
 };
 

@@ -32,12 +32,9 @@ size_t AdoptDocument(HostMemory* memory, ConfigDocument* document) {
     }
     size_t moved = 0;
     auto adopt = [&](const void* block) {
-        if (block != nullptr && memory->IsLive(block) != 0) {
-            const HostMemory::TagUse before = memory->Use(kHostTag);
-            memory->Retag(block, kHostTag);
-            if (memory->Use(kHostTag).liveBlocks != before.liveBlocks) {
-                moved++;
-            }
+        bool changed = false;
+        if (block != nullptr && memory->Retag(block, kHostTag, &changed) != 0 && changed) {
+            moved++;
         }
     };
     for (CursorListNode* n = document->sections.head; n != nullptr; n = n->next) {

@@ -265,9 +265,16 @@ fs::path Session::FindPlugin(const std::string& plugin, std::string* looked) con
     return fs::path();
 }
 
+// Output is buffered: it reaches the terminal or file at the end of each step, before a prompt,
+// at exit, and whenever FlushOutput is called (before a crash report), never line by line.
 void Session::Say(const std::string& text) {
     if (options_.out != nullptr) {
         *options_.out << text;
+    }
+}
+
+void Session::FlushOutput() {
+    if (options_.out != nullptr) {
         options_.out->flush();
     }
 }
@@ -277,17 +284,26 @@ void Session::ShowJournal() {
     if (!activity.empty()) {
         journal_.Record(activity);
     }
-    const std::vector<std::string> lines = journal_.TakeNew();
+    // The step's lines are read where the journal keeps them, never copied: a step of many calls
+    // would otherwise hold its journal twice. Every call is written as it comes; only the few
+    // lines that follow a summary wait for it.
+    const std::vector<std::string>& lines = journal_.Lines();
+    const size_t first = journal_.FirstNew();
+    journal_.MarkShown();
     std::map<std::string, int> calls;
     std::string text;
-    for (const std::string& line : lines) {
+    size_t breaches = 0;
+    for (size_t i = first; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         const bool standsOut = line.rfind("BREACH ", 0) == 0 || line.rfind("ERROR ", 0) == 0 ||
                                line.rfind("EXPECT FAILED ", 0) == 0;
         const bool note = line.rfind("shell: ", 0) == 0;
-        if (standsOut) {
+        breaches += line.rfind("BREACH ", 0) == 0 ? 1 : 0;
+        if (options_.journal == JournalLevel::kFull) {
+            Say(Paint("  | " + line, standsOut ? Ink::kProblem : Ink::kMuted) + "\n");
+        } else if (standsOut) {
             text += Paint("  | " + line, Ink::kProblem) + "\n";
-        } else if (options_.journal == JournalLevel::kFull ||
-                   (options_.journal == JournalLevel::kSummary && note)) {
+        } else if (options_.journal == JournalLevel::kSummary && note) {
             text += Paint("  | " + line, Ink::kMuted) + "\n";
         }
         if (!standsOut && !note) {
@@ -310,9 +326,6 @@ void Session::ShowJournal() {
             total += count;
             each += Format("%s%s %d", each.empty() ? "" : ", ", service.c_str(), count);
         }
-        const size_t breaches = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind("BREACH ", 0) == 0;
-        });
         text = Paint(Format("  | %d call(s): %s%s", total, each.c_str(),
                             breaches == 0 ? "" : Format("; %zu BREACH(ES)", breaches).c_str()),
                      breaches == 0 ? Ink::kMuted : Ink::kProblem) +
@@ -571,6 +584,7 @@ int Session::RunLines(const std::function<bool(std::string*)>& next, const std::
     int number = 0;
     int status = kExitOk;
     for (;;) {
+        FlushOutput(); // the last step's output, before waiting for a line
         if (!next(&line)) {
             if (interactive) {
                 Say("\n"); // the end of input (Ctrl-D) came after a prompt
@@ -644,6 +658,7 @@ int Session::Finish() {
         Say(Paint(Format("   %d expectation(s) failed", failedExpectations_), Ink::kProblem) +
             "\n");
     }
+    FlushOutput();
     return Finish();
 }
 

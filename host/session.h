@@ -105,6 +105,9 @@ public:
     // Leaves the screen, checks the contract one last time and prints the summary; the exit
     // status of the whole session.
     int Finish();
+    // Writes out what the session has said so far (its output is buffered between steps); a
+    // crash report calls it first.
+    void FlushOutput();
 
     int LoadScreen(const std::string& name, std::string* error);
     void LeaveScreen();

@@ -239,14 +239,36 @@ bool PilotFile(Session& s, const Args& a, std::string*) {
     return true;
 }
 
+// "on" after the count: the failure persists (that operation and every later one fail).
+bool PersistentFlag(const Args& a, size_t at, bool* persistent) {
+    *persistent = a.size() == at + 1 && Lower(a[at]) == "on";
+    return a.size() == at || *persistent;
+}
+
 bool FailAlloc(Session& s, const Args& a, std::string*) {
     int32_t nth = 0;
-    if (a.size() != 3 || !Number(a, 2, &nth) || nth < 0 || a[1].empty()) {
+    bool persistent = false;
+    if (a.size() < 3 || !PersistentFlag(a, 3, &persistent) || !Number(a, 2, &nth) || nth < 0 ||
+        a[1].empty()) {
         return false;
     }
-    s.Memory().FailAllocation(TagText(a[1].c_str()), static_cast<size_t>(nth));
+    s.Memory().FailAllocation(TagText(a[1].c_str()), static_cast<size_t>(nth), persistent);
     s.Log().Note(nth == 0 ? "no allocation failure is injected"
-                          : Format("allocation %d under %s from now on fails", nth, a[1].c_str()));
+                          : Format("allocation %d under %s from now on fails%s", nth, a[1].c_str(),
+                                   persistent ? ", and every one after it" : ""));
+    return true;
+}
+
+bool FailIo(Session& s, const Args& a, std::string*) {
+    int32_t nth = 0;
+    bool persistent = false;
+    if (a.size() < 2 || !PersistentFlag(a, 2, &persistent) || !Number(a, 1, &nth) || nth < 0) {
+        return false;
+    }
+    FailFileOperation(static_cast<size_t>(nth), persistent);
+    s.Log().Note(nth == 0 ? "no file operation failure is injected"
+                          : Format("file operation %d from now on fails%s", nth,
+                                   persistent ? ", and every one after it" : ""));
     return true;
 }
 
@@ -298,8 +320,10 @@ const StepRow kSteps[] = {
     {"command", "command CODE", true, true, "the shell calls Command(CODE)", CallScreen},
     {"pilotfile", "pilotfile", false, true,
      "the shell writes the current pilot's file when it is missing", PilotFile},
-    {"failalloc", "failalloc TAG N", false, true,
-     "the N-th allocation under TAG from now on fails (0: off)", FailAlloc},
+    {"failalloc", "failalloc TAG N [on]", false, true,
+     "the N-th allocation under TAG (* any plug-in) fails; on: and later ones", FailAlloc},
+    {"failio", "failio N [on]", false, true,
+     "the N-th file open, read, write, close or rename fails; on: and later", FailIo},
     {"show", "show", false, false, "show the screen", Show},
     {"journal", "journal", false, false, "every call the plug-ins made so far", JournalStep},
     {"help", "help", false, false, "this list", Help},

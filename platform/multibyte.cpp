@@ -12,7 +12,12 @@ namespace {
 // Value of one character for comparison: a double-byte character is one 16-bit value with the
 // lead byte high; `length` receives the bytes it spans (a lone trailing lead byte counts as one).
 unsigned CharValue(const unsigned char* text, size_t* length) {
-    if (text[0] != 0 && IsLeadByte(text[0]) != 0 && text[1] != 0) {
+    // No code page has a lead byte below 0x80: ASCII needs no lead-byte test.
+    if (text[0] < 0x80) {
+        *length = text[0] != 0 ? 1 : 0;
+        return text[0];
+    }
+    if (IsLeadByte(text[0]) != 0 && text[1] != 0) {
         *length = 2;
         return (static_cast<unsigned>(text[0]) << 8) | text[1];
     }

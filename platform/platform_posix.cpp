@@ -123,14 +123,24 @@ int NextMatch(Search* search, FindData* out) {
         if (length >= sizeof out->name || !MatchName(search->pattern, entry->d_name)) {
             continue; // Windows cannot name it in 260 bytes either
         }
-        char full[kPathSize];
-        const int written =
-            std::snprintf(full, sizeof full, "%s%s", search->directory, entry->d_name);
-        struct stat info {};
         uint32_t attributes = 0;
-        if (written > 0 && static_cast<size_t>(written) < sizeof full && stat(full, &info) == 0 &&
-            S_ISDIR(info.st_mode)) {
-            attributes = kAttributeDirectory;
+#if defined(_DIRENT_HAVE_D_TYPE)
+        // The entry's own type spares a status call a file; links and file systems that give no
+        // type are asked, so a link to a directory still counts as one.
+        const bool known = entry->d_type == DT_DIR || entry->d_type == DT_REG;
+        attributes = entry->d_type == DT_DIR ? kAttributeDirectory : 0;
+#else
+        const bool known = false;
+#endif
+        if (!known) {
+            char full[kPathSize];
+            const int written =
+                std::snprintf(full, sizeof full, "%s%s", search->directory, entry->d_name);
+            struct stat info {};
+            if (written > 0 && static_cast<size_t>(written) < sizeof full &&
+                stat(full, &info) == 0 && S_ISDIR(info.st_mode)) {
+                attributes = kAttributeDirectory;
+            }
         }
         std::memcpy(out->name, entry->d_name, length + 1);
         out->attributes = attributes;
@@ -261,6 +271,10 @@ int SyncToDisk(std::FILE* stream) {
     return fsync(fileno(stream)) == 0 || errno == EINVAL ? 1 : 0;
 }
 
+void* ProgramSymbol(const char* name) {
+    return dlsym(RTLD_DEFAULT, name);
+}
+
 namespace {
 
 FolderSyncObserver g_folderSyncObserver = nullptr;
@@ -300,6 +314,9 @@ void SetFolderSyncObserver(FolderSyncObserver observer, void* context) {
 int ReplaceFile(const char* source, const char* target) {
     char from[kPathSize];
     char to[kPathSize];
+    if (FileOperationFails("rename", target) != 0) {
+        return 0;
+    }
     if (ToPosixPath(source, from, sizeof from) == 0 || ToPosixPath(target, to, sizeof to) == 0) {
         return 0;
     }
@@ -331,11 +348,9 @@ std::FILE* OpenRegularFile(const char* path, int* status) {
         result = kOpenNotRegular;
         return nullptr;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = nullptr;
-    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-        file = fdopen(fd, "rb");
-    }
+    // O_NONBLOCK has no effect on a regular file, so it may stay: two calls fewer a file, which
+    // counts when a listing opens thousands of them.
+    std::FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
         close(fd);
         result = kOpenFailed;

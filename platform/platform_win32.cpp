@@ -139,8 +139,17 @@ int SyncToDisk(std::FILE* stream) {
     return _commit(_fileno(stream)) == 0 ? 1 : 0;
 }
 
+void* ProgramSymbol(const char* name) {
+    const FARPROC found = GetProcAddress(GetModuleHandleA(nullptr), name);
+    void* symbol = nullptr;
+    static_assert(sizeof found == sizeof symbol);
+    std::memcpy(&symbol, &found, sizeof symbol);
+    return symbol;
+}
+
 int ReplaceFile(const char* source, const char* target) {
-    if (source == nullptr || target == nullptr || source[0] == 0 || target[0] == 0) {
+    if (source == nullptr || target == nullptr || source[0] == 0 || target[0] == 0 ||
+        FileOperationFails("rename", target) != 0) {
         return 0;
     }
     return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ? 1

@@ -3,24 +3,52 @@
 // until the close reports it.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace platform {
 
+namespace {
+
+using FaultHook = int (*)(const char* operation, const char* path);
+// Looked up on the first file operation. A plain flag, not a guarded local static: the guard
+// would pull a threads runtime into the DLLs, and every save runs on the caller's one thread.
+FaultHook g_faultHook = nullptr;
+bool g_faultHookLooked = false;
+
+} // namespace
+
+int FileOperationFails(const char* operation, const char* path) {
+    if (!g_faultHookLooked) {
+        g_faultHookLooked = true;
+        void* symbol = ProgramSymbol("MenuHostFileFault");
+        static_assert(sizeof g_faultHook == sizeof symbol);
+        std::memcpy(&g_faultHook, &symbol, sizeof g_faultHook);
+    }
+    return g_faultHook != nullptr && g_faultHook(operation, path) != 0 ? 1 : 0;
+}
+
 struct TextFile {
     std::FILE* stream;
     int failed;
+    const char* path; // the caller's, valid until the close: only for the fault hook
+    int writeAsked;
 };
 
 TextFile* TextFileCreate(const char* path) {
+    if (FileOperationFails("open", path) != 0) {
+        return nullptr;
+    }
     auto* file = static_cast<TextFile*>(std::malloc(sizeof(TextFile)));
     if (file == nullptr) {
         return nullptr;
     }
     file->stream = OpenForWriting(path);
     file->failed = 0;
+    file->path = path;
+    file->writeAsked = 0;
     if (file->stream == nullptr) {
         std::free(file);
         return nullptr;
@@ -32,6 +60,11 @@ int TextFileWrite(TextFile* file, const char* text, size_t length) {
     if (file == nullptr || (text == nullptr && length > 0)) {
         return 0;
     }
+    // Asked once a file: a failure at any later write of it takes the same path to the close.
+    if (file->writeAsked == 0 && FileOperationFails("write", file->path) != 0) {
+        file->failed = 1;
+    }
+    file->writeAsked = 1;
     size_t begin = 0;
     for (size_t i = 0; i < length && file->failed == 0; ++i) {
         if (text[i] != '\n') {
@@ -62,7 +95,7 @@ int TextFileClose(TextFile* file) {
     if (ok != 0 && SyncToDisk(file->stream) == 0) {
         ok = 0;
     }
-    if (std::fclose(file->stream) != 0) {
+    if (std::fclose(file->stream) != 0 || FileOperationFails("close", file->path) != 0) {
         ok = 0;
     }
     std::free(file);

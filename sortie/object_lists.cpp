@@ -1,6 +1,8 @@
 #include "sortie/object_lists.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/text.h"
 #include "framework/binding.h"
@@ -26,9 +28,10 @@ void Unlink(CursorList& list, CursorListNode* node) {
     list.cursorIndex = -1;
 }
 
-// Candidates arrive in ascending index order; each goes in front of the first placed name it
-// sorts before, so equal names keep index order. The two lists stay in step: a candidate whose
-// row cannot be stored is taken out of the name list again.
+// The insertion the fills fall back on: candidates arrive in ascending index order; each goes
+// in front of the first placed name it sorts before, so equal names keep index order. The two
+// lists stay in step: a candidate whose row cannot be stored is taken out of the name list again.
+// Quadratic in the candidates, so it serves only when the sort's block cannot be had.
 class SortedRows {
 public:
     explicit SortedRows(CursorList* rows) : rows_(rows) {}
@@ -72,6 +75,93 @@ public:
 private:
     CursorList* rows_;
     CursorList names_;
+};
+
+struct Candidate {
+    const char* name;
+    int32_t index;
+};
+
+// Stable merge sort by the code page's case-sensitive order: on equal names the earlier
+// candidate (the lower index) goes first, as the insertion places them. `scratch` holds n more.
+void SortByName(Candidate* items, Candidate* scratch, size_t n) {
+    Candidate* from = items;
+    Candidate* to = scratch;
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t low = 0; low < n; low += 2 * width) {
+            const size_t middle = std::min(low + width, n);
+            const size_t high = std::min(low + 2 * width, n);
+            size_t left = low;
+            size_t right = middle;
+            size_t out = low;
+            while (left < middle && right < high) {
+                const bool rightFirst = platform::MbCompare(from[right].name, from[left].name) < 0;
+                to[out++] = rightFirst ? from[right++] : from[left++];
+            }
+            while (left < middle) {
+                to[out++] = from[left++];
+            }
+            while (right < high) {
+                to[out++] = from[right++];
+            }
+        }
+        std::swap(from, to);
+    }
+    if (from != items && n > 0) {
+        std::memcpy(items, from, n * sizeof(Candidate));
+    }
+}
+
+// Collects up to `capacity` candidates in one block of the module's memory and sorts them once
+// all are in. When the block cannot be had, each candidate goes through the insertion instead, so
+// an exhausted allocator still lists what it can. Either way the shell sees the same calls: the
+// candidates are asked in index order by the caller, then AddItem runs in row order.
+class RowFill {
+public:
+    RowFill(CursorList* rows, int32_t capacity) : rows_(rows), insertion_(rows) {
+        if (capacity > 0 && static_cast<uint64_t>(capacity) <=
+                                UINT32_MAX / (2 * static_cast<uint64_t>(sizeof(Candidate)))) {
+            capacity_ = static_cast<size_t>(capacity);
+            block_ = static_cast<Candidate*>(MemAlloc(2 * capacity_ * sizeof(Candidate)));
+        }
+    }
+    ~RowFill() {
+        if (block_ != nullptr) {
+            MemFree(block_);
+        }
+    }
+    RowFill(const RowFill&) = delete;
+    RowFill& operator=(const RowFill&) = delete;
+
+    void Add(int32_t index, const char* name) {
+        if (block_ == nullptr) {
+            insertion_.Insert(index, name);
+        } else if (used_ < capacity_) {
+            block_[used_++] = Candidate{name, index};
+        }
+    }
+
+    void AddRows(Control* control) {
+        if (block_ == nullptr) {
+            insertion_.AddRows(control);
+            return;
+        }
+        SortByName(block_, block_ + capacity_, used_);
+        // A row whose node cannot be stored is not shown, so that row k still shows the name of
+        // the k-th index.
+        for (size_t k = 0; k < used_; ++k) {
+            if (rows_->Append(block_[k].index) != 0) {
+                control->AddItem(block_[k].name);
+            }
+        }
+    }
+
+private:
+    CursorList* rows_;
+    SortedRows insertion_;
+    Candidate* block_ = nullptr;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
 };
 
 int16_t RecordYear(const uint8_t* record, int offset) {
@@ -123,8 +213,8 @@ void FillAircraftList(Control* control, int32_t onlyAvailable, int32_t year, Cur
     if (list == nullptr) {
         return;
     }
-    SortedRows sorted(rows);
     const int32_t n = list->Count();
+    RowFill sorted(rows, n);
     for (int32_t i = 0; i < n; ++i) {
         if (onlyAvailable != 0 && list->IsAvailable(i) == 0) {
             continue;
@@ -144,7 +234,7 @@ void FillAircraftList(Control* control, int32_t onlyAvailable, int32_t year, Cur
         if (name == nullptr) {
             continue;
         }
-        sorted.Insert(i, name);
+        sorted.Add(i, name);
     }
     sorted.AddRows(control);
 }
@@ -153,14 +243,14 @@ void FillMapList(Control* control, CursorList* rows, int32_t includeHidden) {
     TerrainService* terrains;
     AcquireTerrains(&terrains);
     if (terrains != nullptr) {
-        SortedRows sorted(rows);
         const int32_t n = terrains->Count();
+        RowFill sorted(rows, n);
         for (int32_t i = 0; i < n; ++i) {
             const char* name = terrains->GetDisplayName(i);
             if (name == nullptr || (includeHidden == 0 && terrains->IsHidden(i) != 0)) {
                 continue;
             }
-            sorted.Insert(i, name);
+            sorted.Add(i, name);
         }
         sorted.AddRows(control);
     }

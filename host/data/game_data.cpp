@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -78,7 +80,7 @@ IniResult CheckKeys(const char* path, const IniSection& section, const char* con
     for (const IniEntry& entry : section.entries) {
         bool found = false;
         for (const char* const* k = known; *k != nullptr && !found; ++k) {
-            found = FoldIniName(entry.name.c_str()) == FoldIniName(*k);
+            found = EqualsFoldedName(entry.folded, *k);
         }
         if (!found) {
             return MakeIniError(path, entry.line, "unknown key %s in [%s]; known keys are %s",
@@ -247,11 +249,10 @@ IniResult ReadAircraftEntry(const char* path, const IniSection& section,
                                 section.name.c_str(), entry->objectValue, first->second);
         }
     }
-    PutInt16(entry->record, kAircraftFirstYearOffset, years[0]);
-    PutInt16(entry->record, kAircraftLastYearOffset, years[1]);
-    PutInt16(entry->record, kAircraftSecondFirstYearOffset, years[2]);
-    PutInt16(entry->record, kAircraftSecondLastYearOffset, years[3]);
-    PutInt16(entry->record, kAircraftSecondRangeCountOffset, count);
+    for (int k = 0; k < 4; ++k) {
+        entry->years[k] = static_cast<int16_t>(years[k]);
+    }
+    entry->secondRangeCount = static_cast<int16_t>(count);
     return Ok();
 }
 
@@ -275,6 +276,7 @@ IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out
         return result;
     }
     std::vector<AircraftEntry> entries;
+    entries.reserve(file.sections.size()); // the records are large: never copied on growth
     std::unordered_map<int32_t, int> valueLines;
     for (const IniSection& section : file.sections) {
         AircraftEntry entry;
@@ -310,7 +312,10 @@ IniResult AircraftList::Load(const char* path) {
 
 void AircraftList::Assign(std::vector<AircraftEntry> entries) {
     entries_.Assign(std::move(entries));
+    records_.clear();
+    records_.resize(entries_.All().size());
     byValue_.clear();
+    byValue_.reserve(entries_.All().size());
     const std::vector<AircraftEntry>& all = entries_.All();
     for (size_t i = 0; i < all.size(); ++i) {
         byValue_.emplace(all[i].objectValue, static_cast<int32_t>(i));
@@ -344,10 +349,25 @@ int32_t AircraftList::FindByName(const char* name) {
 
 int32_t AircraftList::GetRecord(int32_t index, const uint8_t** holder) {
     const AircraftEntry* entry = Entry(index);
-    if (holder != nullptr) {
-        *holder = entry != nullptr ? entry->record : nullptr;
+    uint8_t* record = nullptr;
+    if (entry != nullptr && holder != nullptr) {
+        std::unique_ptr<uint8_t[]>& made = records_[static_cast<size_t>(index)];
+        if (made == nullptr) {
+            made.reset(new (std::nothrow) uint8_t[kAircraftRecordSize]());
+            if (made != nullptr) {
+                PutInt16(made.get(), kAircraftFirstYearOffset, entry->years[0]);
+                PutInt16(made.get(), kAircraftLastYearOffset, entry->years[1]);
+                PutInt16(made.get(), kAircraftSecondFirstYearOffset, entry->years[2]);
+                PutInt16(made.get(), kAircraftSecondLastYearOffset, entry->years[3]);
+                PutInt16(made.get(), kAircraftSecondRangeCountOffset, entry->secondRangeCount);
+            }
+        }
+        record = made.get();
     }
-    return entry != nullptr && holder != nullptr ? 1 : 0;
+    if (holder != nullptr) {
+        *holder = record;
+    }
+    return record != nullptr ? 1 : 0;
 }
 
 int32_t AircraftList::IsAvailable(int32_t index) {
@@ -470,12 +490,85 @@ void MissionStore::SetClientMemory(MemoryService* memory, const char* tag) {
     }
 }
 
-std::string MissionStore::FindMissionFile(const char* name) {
+namespace {
+
+// Folds ASCII letters byte by byte, as the folder search matches names.
+std::string FoldFileName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+const std::string* MissionStore::IndexedMissionFile(const std::string& fileName) {
+    if (directory_.empty()) {
+        return nullptr; // relative to whatever directory is current: nothing to keep
+    }
+    const std::string key = FoldFileName(fileName);
+    if (index_.built) {
+        // A hit needs no look at the folder: the read itself finds out when the file is gone.
+        const auto it = index_.files.find(key);
+        if (it != index_.files.end()) {
+            return &it->second;
+        }
+    }
+    // Not indexed yet, or a name the index does not know: index the folder again when it changed.
+    std::error_code error;
+    const std::filesystem::file_time_type stamp =
+        std::filesystem::last_write_time(std::filesystem::path(directory_), error);
+    if (error) {
+        DropMissionIndex();
+        return nullptr;
+    }
+    if (index_.built && index_.stamp == stamp) {
+        return nullptr;
+    }
+    DropMissionIndex();
+    index_.stamp = stamp;
+    index_.built = true;
+    platform::FindData found{};
+    void* search = platform::FindFirst((directory_ + "/*.MSN").c_str(), &found);
+    if (search != nullptr) {
+        do {
+            if ((found.attributes & platform::kAttributeDirectory) == 0) {
+                const std::string onDisk(found.name, strnlen(found.name, sizeof found.name));
+                index_.files.emplace(FoldFileName(onDisk), onDisk);
+            }
+        } while (platform::FindNext(search, &found) != 0);
+        platform::FindClose(search);
+    }
+    const auto it = index_.files.find(key);
+    return it != index_.files.end() ? &it->second : nullptr;
+}
+
+std::string MissionStore::FindMissionFile(const char* name, bool* indexed) {
+    *indexed = false;
     if (IsUnsafeMissionName(name)) {
         lastError_ = std::string("saved mission name \"") + (name != nullptr ? name : "") +
                      "\" is not a plain file name";
         return std::string();
     }
+    const std::string* onDisk = nullptr;
+    try {
+        onDisk = IndexedMissionFile(std::string(name) + ".MSN");
+    } catch (...) { // out of memory while indexing: search as without an index
+        DropMissionIndex();
+    }
+    if (onDisk != nullptr) {
+        *indexed = true;
+        return directory_ + "/" + *onDisk;
+    }
+    // Not in the index: a file made since within the stamp's resolution, or a name the search
+    // matches in another way; ask the folder itself.
+    return SearchMissionFile(name);
+}
+
+std::string MissionStore::SearchMissionFile(const char* name) {
     std::string dir = directory_.empty() ? std::string(".") : directory_;
     // The search matches ignoring case, as the mission list of the plug-ins does.
     const std::string pattern = dir + "/" + name + ".MSN";
@@ -499,18 +592,28 @@ std::string MissionStore::FindMissionFile(const char* name) {
 }
 
 bool MissionStore::ReadSavedMission(const char* name, MissionView* out) {
-    const std::string path = FindMissionFile(name);
+    bool indexed = false;
+    std::string path = FindMissionFile(name, &indexed);
     if (path.empty()) {
         return false;
     }
     IniFile file;
     IniResult result = ParseIniFile(path.c_str(), &file);
+    if (result.notFound != 0 && indexed) {
+        // Removed since the folder was indexed: forget the index and search the folder.
+        DropMissionIndex();
+        path = SearchMissionFile(name);
+        if (path.empty()) {
+            return false;
+        }
+        result = ParseIniFile(path.c_str(), &file);
+    }
     MissionView mission;
     mission.source = name;
     const IniSection* section = nullptr;
     if (result.ok != 0) {
         for (const IniSection& s : file.sections) {
-            if (FoldIniName(s.name.c_str()) != "mission") {
+            if (s.folded != "mission") {
                 result = MakeIniError(path.c_str(), s.line,
                                       "unknown section [%s]; a saved mission has only [Mission]",
                                       s.name.c_str());
@@ -665,8 +768,7 @@ int32_t MissionStore::CreateMission(const MissionSettings* settings) {
                     mission.missionType = t;
                 }
             }
-            mission.year = static_cast<int16_t>(entry->record[kAircraftFirstYearOffset] |
-                                                (entry->record[kAircraftFirstYearOffset + 1] << 8));
+            mission.year = entry->years[0];
         } else {
             const MissionHeader& header = settings->header;
             if (header.missionType < 0 || header.missionType >= kMissionTypeCount) {

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -61,7 +62,10 @@ struct AircraftEntry {
     bool available = true;
     uint32_t missionTypes = 0; // bit t: flies type t
     int32_t objectValue = 0;
-    uint8_t record[kAircraftRecordSize] = {}; // years at 1184..1190, count at 1194, rest zero
+    // What the record (AircraftList::GetRecord) holds: the service years (first, last, second
+    // first, second last) and the second range's count; the rest of the record is zero.
+    int16_t years[4] = {};
+    int16_t secondRangeCount = 0;
     int line = 0;
 };
 
@@ -90,6 +94,7 @@ public:
     void Assign(std::vector<E> entries) {
         entries_ = std::move(entries);
         byName_.clear();
+        byName_.reserve(entries_.size());
         for (size_t i = 0; i < entries_.size(); ++i) {
             byName_.emplace(FoldIniName(entries_[i].name.c_str()), static_cast<int32_t>(i));
         }
@@ -133,7 +138,8 @@ public:
     // GetDisplayName: none when absent or out of range
     // GetName: "" out of range
     // FindByName: ignoring case; -1 when unknown
-    // GetRecord: 0 and none out of range
+    // GetRecord: 0 and none out of range or when the record cannot be allocated; a record
+    //   stays valid until the next Assign or Load
     MENU_OVERRIDES(MENU_OBJECT_LIST)
 
     // Host side. Load replaces the entries only when the whole file is valid.
@@ -145,6 +151,9 @@ public:
 private:
     NamedEntries<AircraftEntry> entries_;
     std::unordered_map<int32_t, int32_t> byValue_;
+    // Records are made when first asked for: a catalogue of thousands of aircraft is read without
+    // a kilobyte-sized record each, and only the aircraft a screen looks at get one.
+    std::vector<std::unique_ptr<uint8_t[]>> records_;
 };
 
 class ObjectCatalog final : public ObjectService {
@@ -233,7 +242,22 @@ public:
 
 private:
     bool MakeCurrent(const MissionView& mission);
-    std::string FindMissionFile(const char* name);
+    // The saved mission's file: from the index when it knows the name (`indexed` is then true),
+    // else by a search of the folder.
+    std::string FindMissionFile(const char* name, bool* indexed);
+    std::string SearchMissionFile(const char* name);
+
+    // The folder's "*.MSN" files by name ignoring ASCII case, the first the search returns for
+    // each, so a listing that reads every header scans the folder once instead of once a header.
+    // A name it knows is read without looking at the folder (a file gone since is searched for
+    // again); a name it does not know makes it again when the folder's time stamp changed.
+    struct MissionIndex {
+        std::filesystem::file_time_type stamp{};
+        bool built = false;
+        std::unordered_map<std::string, std::string> files; // folded file name -> name on disk
+    };
+    const std::string* IndexedMissionFile(const std::string& fileName);
+    void DropMissionIndex() { index_ = MissionIndex{}; }
 
     AircraftList* aircraft_;
     TerrainCatalog* terrains_;
@@ -244,6 +268,7 @@ private:
     bool hasCurrent_ = false;
     uint8_t record_[kCurrentMissionRecordSize] = {};
     std::string lastError_;
+    MissionIndex index_;
 };
 
 // Loads the catalogues of a game folder and hands out the services. Typical use by the host:

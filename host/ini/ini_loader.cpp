@@ -193,10 +193,38 @@ std::string FoldIniName(const char* text) {
     return text == nullptr ? std::string() : FoldIniName(text, std::strlen(text));
 }
 
+bool EqualsFoldedName(const std::string& folded, const char* text) {
+    if (text == nullptr) {
+        return folded.empty();
+    }
+    // Folding keeps every byte's place, so names of another length never match.
+    if (std::strlen(text) != folded.size()) {
+        return false;
+    }
+    // The same walk as FoldIniName, compared as it goes instead of building the key.
+    size_t at = 0;
+    for (size_t i = 0; text[i] != '\0'; ++i, ++at) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80 && platform::IsLeadByte(byte) != 0 && text[i + 1] != '\0') {
+            if (at + 1 >= folded.size() || folded[at] != text[i] || folded[at + 1] != text[i + 1]) {
+                return false;
+            }
+            ++i;
+            ++at;
+            continue;
+        }
+        const char lower =
+            (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : text[i];
+        if (at >= folded.size() || folded[at] != lower) {
+            return false;
+        }
+    }
+    return at == folded.size();
+}
+
 const IniEntry* IniSection::Find(const char* key) const {
-    const std::string wanted = FoldIniName(key);
     for (const IniEntry& entry : entries) {
-        if (FoldIniName(entry.name.c_str(), entry.name.size()) == wanted) {
+        if (EqualsFoldedName(entry.folded, key)) {
             return &entry;
         }
     }
@@ -204,9 +232,8 @@ const IniEntry* IniSection::Find(const char* key) const {
 }
 
 const IniSection* IniFile::Find(const char* section) const {
-    const std::string wanted = FoldIniName(section);
     for (const IniSection& s : sections) {
-        if (FoldIniName(s.name.c_str(), s.name.size()) == wanted) {
+        if (EqualsFoldedName(s.folded, section)) {
             return &s;
         }
     }
@@ -228,7 +255,8 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
         p += 3;
     }
     std::unordered_map<std::string, int> sectionLines; // folded name -> line
-    std::unordered_map<std::string, int> keyLines;     // of the current section
+    std::unordered_map<std::string, int> keyLines;     // of a long current section
+    constexpr size_t kDirectKeySearch = 16;
     int line = 0;
     while (p < stop) {
         ++line;
@@ -274,9 +302,9 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
             }
             IniSection section;
             section.name.assign(nameBegin, nameEnd);
+            section.folded = FoldIniName(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
             section.line = line;
-            const auto [first, added] =
-                sectionLines.emplace(FoldIniName(nameBegin, nameEnd - nameBegin), line);
+            const auto [first, added] = sectionLines.emplace(section.folded, line);
             if (!added) {
                 return MakeIniError(path, line,
                                     "duplicate section [%s] (first at line %d; names ignore case); "
@@ -310,15 +338,32 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
         IniEntry entry;
         entry.name.assign(nameBegin, nameEnd);
         entry.text.assign(textBegin, textEnd);
+        entry.folded = FoldIniName(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
         entry.line = line;
-        const auto [first, added] =
-            keyLines.emplace(FoldIniName(nameBegin, nameEnd - nameBegin), line);
-        if (!added) {
+        // A few keys are compared directly; a section that grows long gets a hash of its names,
+        // so that no section costs more than linear time.
+        int firstLine = 0;
+        if (section.entries.size() < kDirectKeySearch) {
+            for (const IniEntry& earlier : section.entries) {
+                if (earlier.folded == entry.folded) {
+                    firstLine = earlier.line;
+                    break;
+                }
+            }
+        } else {
+            if (keyLines.empty()) {
+                for (const IniEntry& earlier : section.entries) {
+                    keyLines.emplace(earlier.folded, earlier.line);
+                }
+            }
+            const auto [first, added] = keyLines.emplace(entry.folded, line);
+            firstLine = added ? 0 : first->second;
+        }
+        if (firstLine != 0) {
             return MakeIniError(path, line,
                                 "duplicate key %s in section [%s] (first at line %d; names ignore "
                                 "case); remove one of them",
-                                Quote(entry.name).c_str(), Quote(section.name).c_str(),
-                                first->second);
+                                Quote(entry.name).c_str(), Quote(section.name).c_str(), firstLine);
         }
         section.entries.push_back(std::move(entry));
     }
@@ -349,6 +394,7 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
         result.notFound = status == platform::kOpenNotFound ? 1 : 0;
         return result;
     }
+    std::setvbuf(file, nullptr, _IONBF, 0); // read straight into the chunk: no second buffer
     std::string data;
     char chunk[16384];
     bool failed = false;
@@ -418,4 +464,23 @@ void DestroyIniDocument(ConfigDocument* doc) {
     doc->DestroySections();
     doc->strings.Release();
     std::memset(doc->fileName, 0, sizeof doc->fileName);
+}
+
+bool SameIniContent(const IniFile& a, const IniFile& b) {
+    if (a.sections.size() != b.sections.size()) {
+        return false;
+    }
+    for (size_t s = 0; s < a.sections.size(); ++s) {
+        const std::vector<IniEntry>& x = a.sections[s].entries;
+        const std::vector<IniEntry>& y = b.sections[s].entries;
+        if (a.sections[s].name != b.sections[s].name || x.size() != y.size()) {
+            return false;
+        }
+        for (size_t e = 0; e < x.size(); ++e) {
+            if (x[e].name != y[e].name || x[e].text != y[e].text) {
+                return false;
+            }
+        }
+    }
+    return true;
 }

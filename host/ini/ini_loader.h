@@ -51,13 +51,15 @@ struct IniResult {
 };
 
 struct IniEntry {
-    std::string name; // trimmed
-    std::string text; // trimmed, possibly empty
+    std::string name;   // trimmed
+    std::string folded; // the name as FoldIniName gives it, folded once when the file is read
+    std::string text;   // trimmed, possibly empty
     int line = 0;
 };
 
 struct IniSection {
-    std::string name; // trimmed
+    std::string name;   // trimmed
+    std::string folded; // the name as FoldIniName gives it
     int line = 0;
     std::vector<IniEntry> entries; // file order
 
@@ -72,6 +74,10 @@ struct IniFile {
 
     const IniSection* Find(const char* section) const;
 };
+
+// True when both hold the same sections and keys, names and texts, in the same order (line numbers
+// and file names aside): what a save and a reload must keep.
+bool SameIniContent(const IniFile& a, const IniFile& b);
 
 // Parses `size` bytes of INI text; `path` only names the file in messages. `out` holds what was
 // read before an error.
@@ -107,3 +113,5 @@ IniResult MakeIniError(const char* path, int line, const char* format, ...)
 // characters of the active code page kept as they are.
 std::string FoldIniName(const char* text, size_t length);
 std::string FoldIniName(const char* text);
+// True when `text` folds to `folded` (a key FoldIniName made), without building a new key.
+bool EqualsFoldedName(const std::string& folded, const char* text);

@@ -77,6 +77,12 @@ TEST_F(FilesTest, FileAddedAfterALookupIsFoundIgnoringCase) {
     EXPECT_EQ(files.FileExists("PILOTS\\pilot002.PLT", 0), 1);
     fs::remove(root / "pilots" / "Pilot002.plt");
     EXPECT_EQ(files.FileExists("PILOTS\\pilot002.PLT", 0), 0);
+
+    // A folder found once and then renamed is looked for again, not taken from memory.
+    fs::rename(root / "pilots", root / "Pilots");
+    EXPECT_EQ(files.FileExists("PILOTS\\pilot001.PLT", 0), 1);
+    fs::rename(root / "Pilots", root / "Crew");
+    EXPECT_EQ(files.FileExists("PILOTS\\pilot001.PLT", 0), 0);
 }
 
 TEST_F(FilesTest, RelativePathsTryTheGameRootThenTheCurrentDirectory) {

@@ -21,9 +21,10 @@ namespace host {
 
 class GameFolder {
 public:
-    GameFolder() {
+    // `parent`: where the copy is made (default the system's temporary folder).
+    explicit GameFolder(const std::filesystem::path& parent = {}) {
         static std::atomic<int> counter{0};
-        root_ = std::filesystem::temp_directory_path() /
+        root_ = (parent.empty() ? std::filesystem::temp_directory_path() : parent) /
                 ("menuhost-e2e-" +
                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
                  std::to_string(counter++));

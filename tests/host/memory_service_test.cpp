@@ -80,9 +80,13 @@ TEST_F(MemoryTest, ReleaseTagReportsLiveBlocksOnceAndOnlyOfThatTag) {
 
 TEST_F(MemoryTest, RetagMovesABlockToTheHost) {
     void* block = memory.Allocate(12, 0, 0, "MAIN");
-    EXPECT_EQ(memory.Retag(block, kHostTag), 1);
+    bool moved = false;
+    EXPECT_EQ(memory.Retag(block, kHostTag, &moved), 1);
+    EXPECT_TRUE(moved);
     EXPECT_EQ(memory.Use("MAIN").liveBlocks, 0u);
     EXPECT_EQ(memory.Use(kHostTag).liveBytes, 12u);
+    EXPECT_EQ(memory.Retag(block, kHostTag, &moved), 1); // already the host's
+    EXPECT_FALSE(moved);
     memory.ReleaseTag("MAIN");
     EXPECT_TRUE(journal.Breaches().empty());
     int notABlock = 0;
@@ -104,6 +108,26 @@ TEST_F(MemoryTest, InjectedFailureHitsOnlyTheNthAllocationOfTheTag) {
     memory.Free(first);
     memory.Free(host);
     memory.Free(third);
+}
+
+// Persistent failure from the N-th on, counted over every plug-in tag but never the host's.
+TEST_F(MemoryTest, PersistentInjectionOverAnyPluginTagSparesTheHost) {
+    memory.FailAllocation("*", 2, true);
+    void* first = memory.Allocate(4, 0, 0, "MAIN");
+    void* host = memory.Allocate(4, 0, 0, kHostTag);
+    void* second = memory.Allocate(4, 0, 0, "SMSN");
+    void* third = memory.Allocate(4, 0, 0, "MAIN");
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(host, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(third, nullptr);
+    EXPECT_EQ(memory.InjectedFailures(), 2u);
+    memory.FailAllocation("*", 0);
+    void* after = memory.Allocate(4, 0, 0, "MAIN");
+    EXPECT_NE(after, nullptr);
+    memory.Free(first);
+    memory.Free(host);
+    memory.Free(after);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -68,7 +69,13 @@ public:
 
     bool Started() const { return master_ >= 0 && child_ > 0; }
 
+    // Keys typed while the line editor reads (the terminal out of canonical mode) reach it as
+    // they are. Typed a moment earlier, between two lines, the terminal's own line discipline
+    // would take them first: a Ctrl-D there becomes an end of file the editor never sees.
     void Type(const std::string& keys) {
+#if defined(MENU_PROMPT_EDITS)
+        ASSERT_TRUE(WaitForEditing()) << output_;
+#endif
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
@@ -100,9 +107,25 @@ public:
         return -1;
     }
 
-    const std::string& Output() const { return output_; }
+    const std::string& Output() const {
+        return output_;
+    }
 
 private:
+    // The master side reports the terminal's modes; the editor turns canonical mode off while it
+    // reads a line and back on when it has one.
+    bool WaitForEditing() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            termios modes{};
+            if (tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) {
+                return true;
+            }
+            ReadSome(10);
+        }
+        return false;
+    }
+
     int Count(const std::string& text) const {
         int n = 0;
         for (size_t at = output_.find(text); at != std::string::npos;

@@ -392,6 +392,36 @@ TEST(SessionDriverTest, ScriptStopsAtTheFirstBadStep) {
     EXPECT_EQ(session->CurrentScreen(), "Main");
 }
 
+// Output is written a step at a time: the stream is flushed once before each step is read and
+// once at the end, never after each journal line, and each step's lines are all there by then.
+TEST(SessionDriverTest, OutputIsFlushedOncePerStepNotPerLine) {
+    class CountingBuffer : public std::stringbuf {
+    public:
+        int flushes = 0;
+        std::vector<std::string> atFlush; // what had been written at each flush
+
+    protected:
+        int sync() override {
+            ++flushes;
+            atFlush.push_back(str());
+            return 0;
+        }
+    };
+    GameFolder folder;
+    CountingBuffer buffer;
+    std::ostream out(&buffer);
+    auto session = OpenSession(folder, PORTICO_PLUGIN, &out);
+    std::istringstream script("load Main\nleave\n");
+    EXPECT_EQ(session->RunStream(script, "t.tour", false), kExitOk);
+    EXPECT_EQ(session->Finish(), kExitOk);
+    // Before the first step, after each of the two, and at the end of the contract check.
+    EXPECT_EQ(buffer.flushes, 4);
+    ASSERT_GE(buffer.atFlush.size(), 2u);
+    EXPECT_NE(buffer.atFlush[1].find("  | InitMenuCode -> "), std::string::npos);
+    EXPECT_NE(buffer.atFlush[1].find("  | MMG LockPilotRoster"), std::string::npos);
+    EXPECT_NE(buffer.str().find("== contract check: clean"), std::string::npos);
+}
+
 struct FaultCase {
     const char* name;
     const char* plugin;

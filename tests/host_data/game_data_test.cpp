@@ -128,6 +128,12 @@ TEST_F(GameDataTest, AircraftRecordHoldsSignedYearsAtFixedOffsets) {
         }
     }
     EXPECT_EQ(Aircraft().GetRecord(1, nullptr), 0);
+    // A record, once lent, stays where it is: the plug-ins keep the pointer.
+    const uint8_t* first = nullptr;
+    const uint8_t* again = nullptr;
+    ASSERT_EQ(Aircraft().GetRecord(1, &first), 1);
+    ASSERT_EQ(Aircraft().GetRecord(1, &again), 1);
+    EXPECT_EQ(first, again);
 }
 
 TEST_F(GameDataTest, LookupsIgnoreCaseAndOutOfRangeIsSafe) {
@@ -357,6 +363,34 @@ TEST_F(MissionTest, RelativeFolderSurvivesADirectoryChange) {
     EXPECT_STREQ(header.aircraftName, "TX-2") << relative.Missions()->LastError();
 }
 
+// The folder is indexed once for many reads; files added, removed or replaced by a directory
+// afterwards (within the folder stamp's resolution too) are still seen as they are now.
+TEST_F(MissionTest, ReadsFollowTheFolderAsItChanges) {
+    MissionHeader header{};
+    missions->ReadMissionHeader("Dawn Patrol", &header); // indexes the folder
+    EXPECT_STREQ(header.aircraftName, "fj-4");
+
+    Write("missions/New.msn", "[Mission]\nAircraft=NEW-1\nMap=Range\n");
+    std::filesystem::remove(dir / "missions" / "Dawn Patrol.MSN");
+    std::filesystem::remove(dir / "missions" / "lower.msn");
+    std::filesystem::create_directory(dir / "missions" / "lower.msn");
+    struct Case {
+        const char* name;
+        const char* aircraft; // "" when nothing can be read
+    };
+    const Case cases[] = {{"NEW", "NEW-1"}, {"Dawn Patrol", ""}, {"lower", ""}, {"lost", "ZZ-9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(&header, 0xCD, sizeof header);
+        missions->ReadMissionHeader(c.name, &header);
+        EXPECT_STREQ(header.aircraftName, c.aircraft);
+        EXPECT_EQ(header.details, nullptr);
+        if (c.aircraft[0] == '\0') {
+            EXPECT_NE(missions->LastError().find(c.name), std::string::npos);
+        }
+    }
+}
+
 TEST_F(MissionTest, OverlongNamesAreCutAndTerminated) {
     MissionHeader header;
     std::memset(&header, 0xCD, sizeof header);
@@ -500,7 +534,7 @@ TEST_F(HostDataTest, SampleGameFolderLoadsAndCoversTheListCases) {
     for (int32_t i = 0; i < aircraft.Count(); ++i) {
         const AircraftEntry* e = aircraft.Entry(i);
         unavailable += e->available ? 0 : 1;
-        secondRange += e->record[kAircraftSecondRangeCountOffset] > 0 ? 1 : 0;
+        secondRange += e->secondRangeCount > 0 ? 1 : 0;
         noDisplayName += e->hasDisplayName ? 0 : 1;
         if (e->hasDisplayName && ++displayNames[e->displayName] == 2) {
             ++sharedDisplayName;

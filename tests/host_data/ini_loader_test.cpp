@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "tests/platform/code_page.h"
 
 namespace {
 
@@ -149,7 +150,15 @@ struct ErrorCase {
 class IniErrors : public HostDataTest {};
 
 TEST_F(IniErrors, EveryErrorNamesFileLineAndLeavesNoDocument) {
+    std::string longSection = "[Long]\n";
+    for (int k = 0; k < 40; ++k) {
+        longSection += "Key" + std::to_string(k) + "=1\n";
+    }
     const ErrorCase cases[] = {
+        {"duplicate key in a long section, first among the early keys", longSection + "KEY3=2\n",
+         42, "duplicate key KEY3 in section [Long] (first at line 5"},
+        {"duplicate key in a long section, first among the late keys", longSection + "key30=2\n",
+         42, "duplicate key key30 in section [Long] (first at line 32"},
         {"unterminated header", "[S]\nA=1\n[Pilot\nB=2\n", 3, "no closing \"]\""},
         {"text after header", "[S] extra\n", 1, "after the section header"},
         {"empty section name", "[  ]\n", 1, "empty section name"},
@@ -272,3 +281,42 @@ TEST_F(IniDocumentShape, EmptyDocumentForAFileNotYetWritten) {
 }
 
 } // namespace
+
+// Lookups compare against the names folded when the file was read: only ASCII letters fold, and
+// the trail byte of a double-byte character (which may look like a capital) never does.
+TEST(IniNames, LookupsMatchTheFoldedNames) {
+    struct Case {
+        const char* label;
+        int codePage;
+        const char* name; // as in the file
+        const char* asked;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"case ignored", 0, "SecondRangeCount", "secondrangecount", true},
+        {"prefix is not a match", 0, "Year", "Years", false},
+        {"longer name is not a match", 0, "Years", "Year", false},
+        {"empty", 0, "", "", true},
+        {"high bytes kept", 0, "\xC9t\xE9", "\xC9T\xE9", true},
+        {"double-byte trail kept", 932, "\x83\x41x", "\x83\x61X", false},
+        {"double-byte equal", 932, "\x83\x41x", "\x83\x41X", true},
+        {"lead byte at the end", 932, "A\x83", "a\x83", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedCodePage page(c.codePage);
+        ASSERT_TRUE(page.ok());
+        const std::string folded = FoldIniName(c.name);
+        EXPECT_EQ(EqualsFoldedName(folded, c.asked), c.equal);
+        EXPECT_EQ(EqualsFoldedName(folded, c.asked), folded == FoldIniName(c.asked));
+
+        const std::string text = std::string("[S]\n") + c.name + "=1\n";
+        IniFile file;
+        ASSERT_EQ(ParseIniText("t.ini", text.data(), text.size(), &file).ok, c.name[0] != '\0');
+        if (c.name[0] != '\0') {
+            EXPECT_EQ(file.sections[0].Find(c.asked) != nullptr, c.equal);
+            EXPECT_NE(file.Find("s"), nullptr);
+        }
+    }
+    EXPECT_FALSE(EqualsFoldedName("a", nullptr));
+}

@@ -8,6 +8,9 @@ int RunWithFileSizeLimit(long, int (*)(void*), void*) {
 int FileSizeLimitSupported() {
     return 0;
 }
+int RunAndKillAfter(long, int (*)(void*), void*) {
+    return -1;
+}
 
 #else
 
@@ -41,6 +44,23 @@ int RunWithFileSizeLimit(long limitBytes, int (*action)(void* context), void* co
 
 int FileSizeLimitSupported() {
     return 1;
+}
+
+int RunAndKillAfter(long microseconds, int (*action)(void* context), void* context) {
+    const pid_t child = fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        _exit(action(context) & 0xFF);
+    }
+    usleep(static_cast<useconds_t>(microseconds));
+    kill(child, SIGKILL);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        return -1;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
 }
 
 #endif

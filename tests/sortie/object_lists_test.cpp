@@ -1,6 +1,11 @@
 #include "sortie/object_lists.h"
 
+#include <algorithm>
+#include <functional>
+#include <random>
+
 #include "platform/platform.h"
+#include "tests/platform/code_page.h"
 #include "tests/sortie/sortie_fixture.h"
 
 namespace sortie_test {
@@ -232,6 +237,132 @@ TEST_F(ObjectLists, SelectingAMapByName) {
     shell.journal.Clear();
     EXPECT_EQ(SelectMapByName(&empty, &none, "desert"), -1);
     EXPECT_EQ(Calls(empty.name + ".SelectItem"), 0u);
+}
+
+// What one fill showed: the rows, the row list and the shell calls (MEM aside) in order.
+struct FillResult {
+    std::vector<std::string> rows;
+    std::vector<intptr_t> values;
+    std::vector<std::string> calls;
+    int allocations = 0;
+    int failures = 0;
+};
+
+// Random display names over a few stems, in mixed case, often repeated, some with double-byte
+// characters of code page 932 (whose trail bytes include "\" and letters).
+std::string RandomName(std::mt19937& random) {
+    static const char* const pieces[] = {"a", "A", "b",        "B",        "Zz",       "z",
+                                         "-", " ", "\x83\x41", "\x82\xA0", "\x95\x5C", "\x81\x40"};
+    std::string name;
+    const int length = static_cast<int>(random() % 4);
+    for (int k = 0; k < length; ++k) {
+        name += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+    }
+    return name;
+}
+
+// The sorted fill must give what the insertion gives (which the fill falls back on when its
+// block cannot be had): same rows, same row list, same calls in the same order, in a single-byte
+// and a double-byte code page.
+TEST_F(ObjectLists, SortedFillMatchesTheInsertionOnRandomCandidates) {
+    Bind();
+    std::mt19937 random(20261212);
+    auto fill = [&](bool withBlock, const std::function<void(::Control*, CursorList*)>& run) {
+        fake::FakeControl& control = Control(6, kKindList, withBlock ? 3 : 4);
+        control.Clear();
+        shell.journal.Clear();
+        shell.memory.allocations = 0;
+        shell.memory.failures = 0;
+        shell.memory.failAt = withBlock ? 0 : 1; // the block is the fill's first allocation
+        CursorList rows;
+        run(&control, &rows);
+        shell.memory.failAt = 0;
+        FillResult out{
+            RowTexts(control), Values(rows), {}, shell.memory.allocations, shell.memory.failures};
+        for (const std::string& call : shell.journal.entries) {
+            // The two runs use controls of their own: compare the calls, not the control names.
+            out.calls.push_back(call.rfind(control.name, 0) == 0 ? call.substr(control.name.size())
+                                                                 : call);
+        }
+        return out;
+    };
+    for (int codePage : {0, 932}) {
+        ScopedCodePage page(codePage);
+        ASSERT_TRUE(page.ok());
+        for (int round = 0; round < 40; ++round) {
+            const std::string trace =
+                "code page " + std::to_string(codePage) + ", round " + std::to_string(round);
+            SCOPED_TRACE(trace);
+            const int n = static_cast<int>(random() % 80);
+            aircraft->entries.clear();
+            shell.terrains.entries.clear();
+            for (int i = 0; i < n; ++i) {
+                const std::string name = RandomName(random);
+                auto& entry = aircraft->AddAircraft("n" + std::to_string(i), name,
+                                                    static_cast<int16_t>(1950 + random() % 20),
+                                                    static_cast<int16_t>(1965 + random() % 20));
+                entry.available = random() % 5 != 0;
+                entry.hasDisplayName = random() % 9 != 0;
+                entry.missionTypes = {static_cast<int32_t>(random() % 3)};
+                AddTerrain(shell, "t" + std::to_string(i), name, random() % 4 == 0);
+                shell.terrains.entries.back().hasDisplayName = entry.hasDisplayName;
+            }
+            const int32_t onlyAvailable = static_cast<int32_t>(random() % 2);
+            const int32_t year =
+                random() % 2 == 0 ? -1 : static_cast<int32_t>(1960 + random() % 15);
+            const int32_t missionType = random() % 2 == 0 ? -1 : static_cast<int32_t>(random() % 3);
+            const int32_t includeHidden = static_cast<int32_t>(random() % 2);
+            const std::function<void(::Control*, CursorList*)> runs[] = {
+                [&](::Control* c, CursorList* r) {
+                    FillAircraftList(c, onlyAvailable, year, r, missionType);
+                },
+                [&](::Control* c, CursorList* r) { FillMapList(c, r, includeHidden); },
+            };
+            for (const auto& run : runs) {
+                const FillResult sorted = fill(true, run);
+                const FillResult inserted = fill(false, run);
+                EXPECT_EQ(sorted.rows, inserted.rows);
+                EXPECT_EQ(sorted.values, inserted.values);
+                EXPECT_EQ(sorted.calls, inserted.calls);
+                // Each run took the path it was meant to: one block plus the row nodes, or the
+                // refused block and then the insertion's nodes.
+                EXPECT_EQ(sorted.failures, 0);
+                EXPECT_EQ(sorted.allocations,
+                          n > 0 ? static_cast<int>(sorted.values.size()) + 1 : 0);
+                EXPECT_EQ(inserted.failures, n > 0 ? 1 : 0);
+            }
+        }
+    }
+}
+
+// With the block had but the row nodes running out, the rows shown and the row list stay in step:
+// row k shows the display name of the k-th index.
+TEST_F(ObjectLists, RowsAndRowListStayInStepWhenNodesRunOut) {
+    aircraft->entries.clear();
+    for (const char* name : {"d", "b", "e", "a", "c"}) {
+        aircraft->AddAircraft(name, name, 1950, 2000);
+    }
+    Bind();
+    for (int failAt = 1; failAt <= 7; ++failAt) {
+        SCOPED_TRACE("allocations fail from " + std::to_string(failAt));
+        shell.memory.allocations = 0;
+        shell.memory.failAt = failAt;
+        shell.memory.failFromThenOn = true;
+        CursorList rows;
+        List().Clear();
+        FillAircraftList(&List(), 0, -1, &rows, -1);
+        shell.memory.failAt = 0;
+        const std::vector<intptr_t> values = Values(rows);
+        const std::vector<std::string> texts = RowTexts(List());
+        ASSERT_EQ(texts.size(), values.size());
+        for (size_t k = 0; k < values.size(); ++k) {
+            EXPECT_EQ(texts[k], aircraft->entries[static_cast<size_t>(values[k])].displayName);
+        }
+        // Whatever is listed is in order, and nothing is lost once the allocator recovers.
+        EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
+        EXPECT_EQ(texts.size(),
+                  failAt == 1 ? 0u : std::min<size_t>(5, static_cast<size_t>(failAt - 2)));
+    }
 }
 
 TEST_F(ObjectLists, NoAircraftClassListsNothing) {
