@@ -117,7 +117,9 @@ bool Probe::Judge() {
     }
     const std::vector<std::string>& errors = session_->Log().Errors();
     for (; errorsSeen_ < errors.size(); ++errorsSeen_) {
-        Fail("shell error: " + errors[errorsSeen_]);
+        if (!shellErrorsExpected_) {
+            Fail("shell error: " + errors[errorsSeen_]);
+        }
     }
     return !failed_;
 }

@@ -73,6 +73,9 @@ public:
     // Finishes the session and opens a new one on the same folder.
     bool Restart();
     void Fail(const std::string& what);
+    // While file operations fail on purpose the shell's own "could not be written" errors are
+    // what it should say, not the plug-in's fault; breaches and unsound documents still fail.
+    void ExpectShellErrors(bool expected) { shellErrorsExpected_ = expected; }
     bool Failed() const { return failed_; }
     // Leaves the screen, finishes the session and checks the documents; at the end of a check.
     void End();
@@ -92,6 +95,7 @@ private:
     size_t breachesSeen_ = 0;
     size_t errorsSeen_ = 0;
     bool failed_ = false;
+    bool shellErrorsExpected_ = false;
     std::vector<std::string> soundBefore_; // documents that read before the check
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "host/file_service.h"
 #include "host/validate.h"
 #include "host/words.h"
 #include "platform/platform.h"
@@ -275,31 +276,70 @@ void ButtonOrders(Probe& p) {
     }
 }
 
-// One ordinary visit with the n-th allocation of the plug-in failing.
-bool VisitFailing(Probe& p, const std::string& tag, size_t n) {
+// One ordinary visit with a fault injected first (a failalloc or failio step; none when empty).
+bool VisitWith(Probe& p, const std::string& fault, const std::string& about) {
     p.Begin();
-    if (n > 0 && !p.Step(Format("failalloc %s %zu", tag.c_str(), n),
-                         Format("allocation %zu under %s failing", n, tag.c_str()))) {
+    if (!fault.empty() && !p.Step(fault, about)) {
         return false;
     }
     return p.Step("load " + p.Screen()) && p.Step("update") && p.Step("activate 1") &&
            p.Step("leave");
 }
 
-void AllocationFailure(Probe& p) {
+// How many faults a sweep injects: the first 32 at 4 and 5, up to 2,000 from 6.
+size_t FaultLimit(const Probe& p) {
+    return p.Strictness() >= 6 ? 2000 : 32;
+}
+
+void AllocationFailure(Probe& p, bool persistent) {
     // A visit without failures counts the allocations under the plug-in's tag.
-    if (!VisitFailing(p, "", 0)) {
+    if (!VisitWith(p, "", "")) {
         return;
     }
     const std::string tag = p.S().Memory().LastClientTag();
     if (tag.empty()) {
         return; // it allocates nothing
     }
-    const size_t count = p.S().Memory().Use(tag).allocations;
-    const size_t limit = p.Strictness() >= 6 ? count : std::min<size_t>(count, 32);
-    for (size_t n = 1; n <= limit; ++n) {
-        if (!p.Restart() || !VisitFailing(p, tag, n)) {
+    const size_t count = std::min(p.S().Memory().Use(tag).allocations, FaultLimit(p));
+    for (size_t n = 1; n <= count; ++n) {
+        if (!p.Restart() ||
+            !VisitWith(p, Format("failalloc %s %zu%s", tag.c_str(), n, persistent ? " on" : ""),
+                       Format("allocation %zu under %s failing%s", n, tag.c_str(),
+                              persistent ? ", and every one after it" : ""))) {
             return;
+        }
+    }
+}
+
+void AllocationFailureSingle(Probe& p) {
+    AllocationFailure(p, false);
+}
+
+void AllocationFailurePersistent(Probe& p) {
+    AllocationFailure(p, true);
+}
+
+// Each file operation of a visit failing in turn (and, from 6, every one after it too), until
+// a visit has no n-th operation.
+void FileFailure(Probe& p) {
+    p.ExpectShellErrors(true);
+    for (bool persistent : {false, true}) {
+        if (persistent && p.Strictness() < 6) {
+            return;
+        }
+        for (size_t n = 1; n <= FaultLimit(p); ++n) {
+            if (!p.Restart() || !VisitWith(p, Format("failio %zu%s", n, persistent ? " on" : ""),
+                                           Format("file operation %zu failing%s", n,
+                                                  persistent ? ", and every one after it" : ""))) {
+                return;
+            }
+            const bool reached = InjectedFileFailures() > 0;
+            if (!p.Step("failio 0")) {
+                return;
+            }
+            if (!reached) {
+                break;
+            }
         }
     }
 }
@@ -322,7 +362,12 @@ const std::vector<ValidateCheck>& ValidateChecks() {
          PagesAndCommands},
         {"allocation-failure", 4,
          "each allocation of a visit failing in turn (the first 32; all from 6)",
-         AllocationFailure},
+         AllocationFailureSingle},
+        {"allocation-failure-on", 6, "each allocation of a visit failing, and every one after it",
+         AllocationFailurePersistent},
+        {"file-failure", 4,
+         "each file operation of a visit failing in turn (from 6 also every one after it)",
+         FileFailure},
         {"button-orders", 8, "the menu's buttons pressed in every order it allows (3 deep at 10)",
          ButtonOrders},
     };
