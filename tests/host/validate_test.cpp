@@ -27,7 +27,14 @@ struct Ran {
     std::string err;
 };
 
+// A Windows validator's children are the menuhost program, not this test: here the checks run
+// in-process there (the crash isolation is tested through the program).
 Ran Validate(std::vector<std::string> args) {
+#if defined(_WIN32)
+    if (!args.empty()) {
+        args.insert(args.begin(), "--in-process");
+    }
+#endif
     const ValidateSetup setup{
         MENU_SAMPLE_GAME_DIR,
         {fs::path(PORTICO_PLUGIN).parent_path(), fs::path(SORTIE_PLUGIN).parent_path()}};
