@@ -24,7 +24,7 @@ help:
 	@echo "make run    build menuhost and run the tour on a scratch copy of sample-game/"
 	@echo "make test   build and test every configuration: native, sanitizers, linux-i686 (directly,"
 	@echo "            or under qemu-i386), windows-x64 (64-bit Wine), windows-i686 (32-bit Wine,"
-	@echo "            plus the DLLs' export and import check)"
+	@echo "            plus the DLLs' export and import check), then the packages (make dist-check)"
 	@echo "make deps   install the Debian packages the matrix needs (as root)"
 	@echo "make test-<configuration>: one of $(PRESETS)"
 	@echo "make build-windows-i686: build the i686 DLLs and check their exports and imports only"
@@ -32,6 +32,7 @@ help:
 	@echo "make dist-check: make dist in two clones, compare the archives, run each package's tour"
 	@echo "make fuzz   run each fuzz target for FUZZ_TIME seconds (default 120) and keep inputs"
 	@echo "            that reach new code in fuzz/corpus/ (clang; not part of make test)"
+	@echo "make bench  build the benchmarks optimised and print each piece of work beside its floor"
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
