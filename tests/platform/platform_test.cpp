@@ -271,6 +271,38 @@ TEST(TextFile, LineFeedsReachTheDiskAsCrLf) {
     EXPECT_EQ(dir.ReadFile("out.ini"), "[S]\r\nk=v\r\n\r\n\r\nend");
 }
 
+// Written in pieces of every size, so that line ends fall on both sides of every boundary of
+// what the writer gathers before it hands bytes on.
+TEST(TextFile, LongTextsInPiecesOfAnySizeKeepEveryByte) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) {
+        text += "Key" + std::to_string(i) + "=" + std::string(static_cast<size_t>(i % 13), 'v');
+        text += i % 5 == 0 ? "\n\n" : "\n";
+    }
+    std::string expected;
+    for (char c : text) {
+        if (c == '\n') {
+            expected += '\r';
+        }
+        expected += c;
+    }
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{16385}, text.size()}) {
+        SCOPED_TRACE(piece);
+        const std::string path = dir.Str() + "/long.ini";
+        platform::TextFile* file = platform::TextFileCreate(path.c_str());
+        ASSERT_NE(file, nullptr);
+        for (size_t at = 0; at < text.size(); at += piece) {
+            const size_t n = std::min(piece, text.size() - at);
+            ASSERT_EQ(platform::TextFileWrite(file, text.data() + at, n), 1);
+        }
+        EXPECT_EQ(platform::TextFileClose(file), 1);
+        const std::string written = dir.ReadFile("long.ini");
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected); // not printed: 100 KB either side
+    }
+}
+
 TEST(TextFile, ReplaceAndRemove) {
     TempDir dir;
     dir.WriteFile("target", "old");
