@@ -12,7 +12,7 @@ bool IsSpace(unsigned char c) {
 
 // Steps one character: two bytes for a complete double-byte character, else one.
 size_t CharStep(const unsigned char* p) {
-    return (platform::IsLeadByte(p[0]) != 0 && p[1] != 0) ? 2 : 1;
+    return (platform::StartsDoubleByte(p[0]) != 0 && p[1] != 0) ? 2 : 1;
 }
 
 char* MapCase(char* text, size_t length, char from, char to) {
@@ -25,7 +25,7 @@ char* MapCase(char* text, size_t length, char from, char to) {
         // Trail bytes of double-byte characters may fall in the ASCII letter range; they are
         // skipped with their lead byte and never mapped. A lead byte at the end stands alone.
         const size_t step =
-            (platform::IsLeadByte(p[i]) != 0 && i + 1 < length && p[i + 1] != 0) ? 2 : 1;
+            (platform::StartsDoubleByte(p[i]) != 0 && i + 1 < length && p[i + 1] != 0) ? 2 : 1;
         if (step == 1 && p[i] >= static_cast<unsigned char>(from) &&
             p[i] <= static_cast<unsigned char>(from + 25)) {
             p[i] = static_cast<unsigned char>(p[i] - from + to);

@@ -27,7 +27,7 @@ template <typename Visit> void ForEachPart(std::string_view path, Visit&& visit)
             start = i + 1;
             continue;
         }
-        trail = !trail && platform::IsLeadByte(static_cast<unsigned char>(c)) != 0;
+        trail = !trail && platform::StartsDoubleByte(static_cast<unsigned char>(c)) != 0;
     }
     if (start < path.size()) {
         visit(path.substr(start));
@@ -98,6 +98,13 @@ Listing& ListingOf(const fs::path& dir) {
     return listings[dir.native()];
 }
 
+void AddName(void* names, const char* name) {
+    std::string folded = name;
+    FoldCase(folded.data(), folded.size());
+    static_cast<std::unordered_map<std::string, std::string>*>(names)->emplace(std::move(folded),
+                                                                               name);
+}
+
 // The entry of `dir` whose name equals `part` ignoring case, or "" (with `*missing` set when
 // `dir` itself cannot be read).
 std::string FindNameIgnoringCase(const fs::path& dir, Listing& listing, std::string_view part,
@@ -115,20 +122,18 @@ std::string FindNameIgnoringCase(const fs::path& dir, Listing& listing, std::str
         listing.names.clear();
         listing.names.reserve(before);
         listing.stamp = stamp;
+#if defined(_WIN32)
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             // The name is cut from the entry's path as text: no path object a name.
-#if defined(_WIN32)
             const std::string full = it->path().string();
             const size_t slash = full.find_last_of("\\/");
-#else
-            const std::string& full = it->path().native();
-            const size_t slash = full.rfind('/');
-#endif
-            std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-            std::string folded = name;
-            FoldCase(folded.data(), folded.size());
-            listing.names.emplace(std::move(folded), std::move(name));
+            AddName(&listing.names,
+                    slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
         }
+#else
+        // Read by name only: the folder of a long roster is read again after every save.
+        platform::ListFolder(dir.c_str(), AddName, &listing.names);
+#endif
     }
     static std::string folded; // kept between calls: no allocation a lookup
     folded.assign(part);

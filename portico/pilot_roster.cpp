@@ -45,6 +45,9 @@ public:
     FreePilotIds(const FreePilotIds&) = delete;
     FreePilotIds& operator=(const FreePilotIds&) = delete;
 
+    // The numbered sections as they were when the ids were looked at.
+    int32_t Count() const { return count_; }
+
     // The next free id; 0 when none can be found (no memory to look for one).
     int32_t Take() {
         if (next_ > 0) {
@@ -235,7 +238,7 @@ void MaintainPilotRoster() {
         if (roster != nullptr) {
             rosterLent = true;
             FreePilotIds ids(roster);
-            const int32_t n = roster->CountNumberedSections(kPilotFormat);
+            const int32_t n = ids.Count(); // counted once: nothing has changed the roster yet
             char section[kTextSize];
             char fileName[kTextSize];
             char path[kTextSize];

@@ -228,6 +228,35 @@ TEST_F(FindTest, TrailBytesThatLookLikeBackslashesStayInTheNameIn932) {
 #endif
 }
 
+std::vector<std::string> Listed(const std::string& folder, int* complete) {
+    std::vector<std::string> names;
+    *complete = platform::ListFolder(
+        folder.c_str(),
+        [](void* context, const char* name) {
+            static_cast<std::vector<std::string>*>(context)->push_back(name);
+        },
+        &names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FindTest, ListFolderNamesEveryEntryButDotAndDotDot) {
+    dir_.MakeDir("Empty");
+    int complete = 0;
+    EXPECT_EQ(Listed(dir_.Str(), &complete),
+              (std::vector<std::string>{"Alpha.MSN", "Empty", "Gamma.txt", "Sub.MSN", "beta.msn",
+                                        "noext"}));
+    EXPECT_EQ(complete, 1);
+    EXPECT_EQ(Listed((dir_.path() / "Empty").string(), &complete), std::vector<std::string>{});
+    EXPECT_EQ(complete, 1);
+    for (const std::string& unreadable :
+         {(dir_.path() / "missing").string(), (dir_.path() / "noext").string(), std::string()}) {
+        SCOPED_TRACE(unreadable);
+        EXPECT_EQ(Listed(unreadable, &complete), std::vector<std::string>{});
+        EXPECT_EQ(complete, 0);
+    }
+}
+
 TEST(Find, BadArgumentsStartNoSearch) {
     platform::FindData data;
     EXPECT_EQ(platform::FindFirst("", &data), nullptr);
