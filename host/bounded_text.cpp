@@ -39,18 +39,24 @@ void AppendQuoted(std::string& out, const char* text, size_t limit) {
     }
     static const char kHex[] = "0123456789ABCDEF";
     const std::string_view body = BoundedView(text, limit);
+    out.reserve(out.size() + body.size() + 2);
     out += '"';
-    for (char c : body) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20) {
-            const char escape[] = {'\\', 'x', kHex[u >> 4], kHex[u & 0xF]};
-            out.append(escape, sizeof escape);
-        } else if (c == '"') {
+    size_t run = 0; // start of the bytes that need no escape, appended together
+    for (size_t i = 0; i < body.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(body[i]);
+        if (u >= 0x20 && u != '"') {
+            continue;
+        }
+        out.append(body.data() + run, i - run);
+        run = i + 1;
+        if (u == '"') {
             out += "\\\"";
         } else {
-            out += c;
+            const char escape[] = {'\\', 'x', kHex[u >> 4], kHex[u & 0xF]};
+            out.append(escape, sizeof escape);
         }
     }
+    out.append(body.data() + run, body.size() - run);
     if (body.size() == limit) {
         out += "...(unterminated)";
     }

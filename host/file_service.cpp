@@ -1,5 +1,6 @@
 #include "host/file_service.h"
 
+#include <charconv>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -234,8 +235,9 @@ fs::path FindInFolderIgnoringCase(const fs::path& base, std::string_view path,
 // folder's listing (one more status call, of the folder).
 fs::path FindPathIgnoringCase(const fs::path& base, std::string_view path,
                               fs::file_status* status) {
-    NativeText text = base.native();
-    text.reserve(text.size() + path.size() + 1);
+    NativeText text;
+    text.reserve(base.native().size() + path.size() + 2); // the one allocation of the call
+    text += base.native();
     bool plain = true;
     size_t count = 0;
     std::string_view last;
@@ -416,12 +418,15 @@ int32_t HostFiles::FileExists(const char* path, int32_t flag) {
     const fs::path file = Resolve(path, &status);
     const int32_t result = !file.empty() && fs::is_regular_file(status) ? 1 : 0;
     // Called once a pilot on every entry of the main screen: the line is built in place.
-    std::string line = "FMG FileExists(";
+    std::string line;
+    line.reserve(48 + BoundedView(path).size()); // kept by the journal: no more than it needs
+    line += "FMG FileExists(";
     AppendQuoted(line, path);
-    char tail[32];
-    std::snprintf(tail, sizeof tail, ", %d) -> %d", static_cast<int>(flag),
-                  static_cast<int>(result));
-    line += tail;
+    line += ", ";
+    char number[16];
+    line.append(number, std::to_chars(number, number + sizeof number, flag).ptr);
+    line += ") -> ";
+    line += result != 0 ? '1' : '0';
     journal_->Call(std::move(line));
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,33 @@ TEST_F(FilesTest, WindowsStylePathsResolveOnEveryPlatform) {
         EXPECT_EQ(files.FileExists(c.path.c_str(), 0), c.exists);
     }
     EXPECT_EQ(files.FileExists(nullptr, 0), 0);
+}
+
+// The journal's words for each call are compared by other tests and by people: the plug-in's
+// text is quoted with control bytes escaped, cut at its bound, and said to be unterminated.
+TEST_F(FilesTest, FileExistsIsJournaledWithThePathQuoted) {
+    HostFiles files(&journal, root);
+    char unterminated[300];
+    std::memset(unterminated, 'x', sizeof unterminated);
+    const std::string x260(260, 'x');
+    struct Case {
+        const char* path;
+        int32_t flag;
+        std::string line;
+    } cases[] = {
+        {"pilots\\Pilot001.plt", 0, "FMG FileExists(\"pilots\\Pilot001.plt\", 0) -> 1"},
+        {"a\"b\tc\x1F", 7, "FMG FileExists(\"a\\\"b\\x09c\\x1F\", 7) -> 0"},
+        {nullptr, -1, "FMG FileExists(none, -1) -> 0"},
+        {"", 0, "FMG FileExists(\"\", 0) -> 0"},
+        {unterminated, 2147483647,
+         "FMG FileExists(\"" + x260 + "...(unterminated)\", 2147483647) -> 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        files.FileExists(c.path, c.flag);
+        ASSERT_FALSE(journal.Lines().empty());
+        EXPECT_EQ(journal.Lines().back(), c.line);
+    }
 }
 
 TEST_F(FilesTest, FileAddedAfterALookupIsFoundIgnoringCase) {
