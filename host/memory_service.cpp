@@ -47,7 +47,7 @@ const HostMemory::Block* HostMemory::BlockTable::Find(const void* address) const
 }
 
 void HostMemory::BlockTable::Insert(const Block& block) {
-    if ((used_ + 1) * 10 > slots_.size() * 7) { // at most 70% full: short probe runs
+    if ((used_ + 1) * 2 > slots_.size()) { // at most half full: short probe runs
         Grow();
     }
     const size_t mask = slots_.size() - 1;
@@ -77,7 +77,7 @@ void HostMemory::BlockTable::Erase(Block* block) {
 }
 
 void HostMemory::BlockTable::Grow() {
-    std::vector<Block> old(slots_.empty() ? 64 : slots_.size() * 2);
+    std::vector<Block> old(slots_.empty() ? 1024 : slots_.size() * 2);
     old.swap(slots_);
     shift_ = 64;
     for (size_t size = slots_.size(); size > 1; size >>= 1) {

@@ -549,7 +549,8 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
     int status = platform::kOpenDone;
     // Regular files only: a FIFO named like a game file would otherwise block for good. The
     // platform turns "\\" into the system's separator, leaving double-byte characters whole.
-    std::FILE* file = platform::OpenRegularFile(path, &status);
+    long long length = -1;
+    std::FILE* file = platform::OpenRegularFile(path, &status, &length);
     if (file == nullptr) {
         const int error = errno;
         IniResult result =
@@ -568,13 +569,10 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
     std::string& data = storage->bytes;
     // Sized once from the file's length; one byte more shows a file that grew meanwhile, or one
     // larger than any file read.
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        length = std::ftell(file);
+    size_t room = length < 0 ? 64 * 1024 : kIniMaxFileSize + 1;
+    if (length >= 0 && static_cast<unsigned long long>(length) < kIniMaxFileSize) {
+        room = static_cast<size_t>(length) + 1;
     }
-    std::rewind(file);
-    size_t room = length >= 0 ? static_cast<size_t>(length) + 1 : 64 * 1024;
-    room = std::min(room, kIniMaxFileSize + 1);
     size_t size = 0;
     bool failed = false;
     for (;;) {
