@@ -100,6 +100,19 @@ int TextFileWrite(TextFile* file, const char* text, size_t length) {
         file->failed = 1;
     }
     file->writeAsked = 1;
+    // A document is written a name, a "=" and a value at a time: a short piece that fits is
+    // copied byte by byte, line ends turned as it goes, without a call a piece.
+    if (length <= 32 && file->failed == 0 && kTextFileBuffer - file->used >= 2 * length) {
+        char* out = file->buffer + file->used;
+        for (size_t i = 0; i < length; ++i) {
+            if (text[i] == '\n') {
+                *out++ = '\r';
+            }
+            *out++ = text[i];
+        }
+        file->used = static_cast<size_t>(out - file->buffer);
+        return 1;
+    }
     size_t at = 0;
     while (at < length && file->failed == 0) {
         const void* end = std::memchr(text + at, '\n', length - at);
