@@ -1,6 +1,7 @@
 #include "host/file_service.h"
 
 #include <charconv>
+#include <functional>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -87,11 +88,68 @@ void AppendPart(NativeText& text, std::string_view part) {
 #endif
 }
 
-// A folder's entries by folded name, read again only when the folder changed, so that looking
-// up many files that do not exist does not rescan a large folder each time.
+// The hash of a name as folded: the one case fold, on a copy kept between calls.
+size_t FoldedHash(std::string_view name) {
+    static std::string folded;
+    folded.assign(name);
+    FoldCase(folded.data(), folded.size());
+    return std::hash<std::string_view>()(folded);
+}
+
+bool FoldedEqual(std::string_view a, std::string_view b) {
+    static std::string foldedA;
+    static std::string foldedB;
+    if (a.size() != b.size()) {
+        return false;
+    }
+    foldedA.assign(a);
+    foldedB.assign(b);
+    FoldCase(foldedA.data(), foldedA.size());
+    FoldCase(foldedB.data(), foldedB.size());
+    return foldedA == foldedB;
+}
+
+// A folder's entries, found by their folded names, read again only when the folder changed, so
+// that looking up many files that do not exist does not rescan a large folder each time. The
+// folder of a long roster changes with every save, so a reading allocates nothing a name: the
+// names in one vector, an open-addressed table of their places (linear probing; of names that
+// fold alike the first read is found first).
 struct Listing {
     fs::file_time_type stamp;
-    std::unordered_map<std::string, std::string> names; // folded -> as on disk
+    std::vector<std::string> names; // as on disk
+    std::vector<uint32_t> slots;    // place in `names` + 1; 0 for none
+
+    void Clear() {
+        names.clear();
+        slots.clear();
+    }
+    void Index() {
+        size_t size = 16;
+        while (size < 2 * names.size()) {
+            size *= 2;
+        }
+        slots.assign(size, 0);
+        for (size_t i = 0; i < names.size(); ++i) {
+            size_t at = FoldedHash(names[i]) & (size - 1);
+            while (slots[at] != 0) {
+                at = (at + 1) & (size - 1);
+            }
+            slots[at] = static_cast<uint32_t>(i + 1);
+        }
+    }
+    const std::string* Find(std::string_view name) const {
+        if (slots.empty()) {
+            return nullptr;
+        }
+        const size_t mask = slots.size() - 1;
+        for (size_t at = FoldedHash(name) & mask; slots[at] != 0; at = (at + 1) & mask) {
+            const std::string& candidate = names[slots[at] - 1];
+            if (FoldedEqual(candidate, name)) {
+                return &candidate;
+            }
+        }
+        return nullptr;
+    }
 };
 
 Listing& ListingOf(const fs::path& dir) {
@@ -100,10 +158,7 @@ Listing& ListingOf(const fs::path& dir) {
 }
 
 void AddName(void* names, const char* name) {
-    std::string folded = name;
-    FoldCase(folded.data(), folded.size());
-    static_cast<std::unordered_map<std::string, std::string>*>(names)->emplace(std::move(folded),
-                                                                               name);
+    static_cast<std::vector<std::string>*>(names)->emplace_back(name);
 }
 
 // The entry of `dir` whose name equals `part` ignoring case, or "" (with `*missing` set when
@@ -119,9 +174,7 @@ std::string FindNameIgnoringCase(const fs::path& dir, Listing& listing, std::str
         return std::string();
     }
     if (listing.names.empty() || listing.stamp != stamp) {
-        const size_t before = listing.names.size();
-        listing.names.clear();
-        listing.names.reserve(before);
+        listing.Clear();
         listing.stamp = stamp;
 #if defined(_WIN32)
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -132,15 +185,12 @@ std::string FindNameIgnoringCase(const fs::path& dir, Listing& listing, std::str
                     slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
         }
 #else
-        // Read by name only: the folder of a long roster is read again after every save.
         platform::ListFolder(dir.c_str(), AddName, &listing.names);
 #endif
+        listing.Index();
     }
-    static std::string folded; // kept between calls: no allocation a lookup
-    folded.assign(part);
-    FoldCase(folded.data(), folded.size());
-    auto it = listing.names.find(folded);
-    return it == listing.names.end() ? std::string() : it->second;
+    const std::string* found = listing.Find(part);
+    return found != nullptr ? *found : std::string();
 }
 
 // Component by component: the exact name when it exists, else the listing's name ignoring case.
