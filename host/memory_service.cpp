@@ -95,21 +95,31 @@ void HostMemory::BlockTable::Grow() {
 
 // ---- tags ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A tag's at most seven characters as one number (zero after the last), so that telling tags
+// apart is one comparison.
+uint64_t TagKey(const char* tag) {
+    uint64_t key = 0;
+    for (size_t i = 0; tag != nullptr && i < 7 && tag[i] != '\0'; ++i) {
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(tag[i])) << (8 * i);
+    }
+    return key;
+}
+
+} // namespace
+
 uint32_t HostMemory::TagNumber(const char* tag) {
-    const char* text = tag != nullptr ? tag : "";
-    const size_t length = strnlen(text, 7);
-    const auto same = [&](const TagRecord& r) {
-        return r.name.size() == length && std::memcmp(r.name.data(), text, length) == 0;
-    };
-    if (lastTag_ < tags_.size() && same(tags_[lastTag_])) {
+    const uint64_t key = TagKey(tag);
+    if (lastTag_ < tags_.size() && tags_[lastTag_].key == key) {
         return lastTag_;
     }
     for (uint32_t i = 0; i < tags_.size(); ++i) {
-        if (same(tags_[i])) {
+        if (tags_[i].key == key) {
             return lastTag_ = i;
         }
     }
-    tags_.push_back(TagRecord{TagText(tag), {}, 0, 0, false});
+    tags_.push_back(TagRecord{TagText(tag), key, {}, 0, 0, false});
     return lastTag_ = static_cast<uint32_t>(tags_.size() - 1);
 }
 

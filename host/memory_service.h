@@ -67,6 +67,7 @@ private:
     // Tags are few: each has a number, and a block keeps the number, not the text.
     struct TagRecord {
         std::string name;
+        uint64_t key; // TagKey of the name
         TagUse use;
         size_t activityAllocations = 0; // since the last TakeActivity
         size_t activityFrees = 0;
