@@ -119,8 +119,14 @@ char* TrimRight(char* text) {
     if (text == nullptr) {
         return nullptr;
     }
-    // Walk by characters so a trail byte that looks like white space is never taken for one.
     auto* p = reinterpret_cast<unsigned char*>(text);
+    // A last byte that is no white space ends a character that is none (a double-byte character
+    // never counts as white space): nothing to remove, and no walk needed.
+    const size_t length = std::strlen(text);
+    if (length == 0 || !IsSpace(p[length - 1])) {
+        return text;
+    }
+    // Walk by characters so a trail byte that looks like white space is never taken for one.
     size_t end = 0; // just past the last character that is not white space
     size_t i = 0;
     while (p[i] != 0) {
