@@ -109,13 +109,23 @@ int ListFolder(const char* path, FolderVisitor visit, void* context) {
     if (path == nullptr || path[0] == 0 || visit == nullptr) {
         return 0;
     }
-    std::string pattern = path;
-    if (pattern.back() != '\\' && pattern.back() != '/') {
-        pattern += '\\';
+    // A plain buffer, not a std::string: the plug-ins link this file, and a string would bring
+    // the C++ runtime's exception support (and its thread imports) into the shipped libraries.
+    char pattern[1024];
+    const size_t length = strnlen(path, sizeof pattern);
+    const bool separated = path[length - 1] == '\\' || path[length - 1] == '/';
+    if (length + 3 > sizeof pattern) {
+        return 0; // longer than any folder the system can list
     }
-    pattern += '*';
+    std::memcpy(pattern, path, length);
+    size_t end = length;
+    if (!separated) {
+        pattern[end++] = '\\';
+    }
+    pattern[end++] = '*';
+    pattern[end] = '\0';
     WIN32_FIND_DATAA data;
-    HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
+    HANDLE handle = FindFirstFileA(pattern, &data);
     if (handle == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0; // an empty drive has not even "."
     }
