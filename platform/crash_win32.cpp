@@ -1,0 +1,119 @@
+// Win32 crash reports for the menuhost program: a filter for the exceptions nothing handled (and
+// a handler for abort) that lets the program say what it knows before the process ends as it
+// would have. Only the last-chance filter: an exception a plug-in handles itself is no crash and
+// is never seen here. Kept in a file of its own so that nothing of it is linked into a plug-in,
+// which must never take over the game's exception handling.
+#include <windows.h>
+
+#include <csignal>
+#include <cstddef>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+// Appends `text` to `what` (holding `*length` bytes of `size`), cut to fit with room for the
+// terminator.
+void Put(char* what, size_t size, size_t* length, const char* text) {
+    while (*text != '\0' && *length + 1 < size) {
+        what[(*length)++] = *text++;
+    }
+    what[*length] = '\0';
+}
+
+volatile LONG g_depth = 0;
+CrashReport volatile g_report = nullptr;
+void* volatile g_context = nullptr;
+bool g_installed = false;
+LPTOP_LEVEL_EXCEPTION_FILTER g_previous = nullptr;
+
+// The report, at most twice (the second time for a fault inside the first); the depth.
+LONG Report(const char* what) {
+    const LONG depth = InterlockedIncrement(&g_depth);
+    const CrashReport report = g_report;
+    if (depth <= 2 && report != nullptr) {
+        report(what, static_cast<int>(depth - 1), g_context);
+    }
+    return depth;
+}
+
+LONG WINAPI Filter(EXCEPTION_POINTERS* exception) {
+    const DWORD code = exception->ExceptionRecord->ExceptionCode;
+    char what[64];
+    NameCrash(code, what, sizeof what);
+    if (Report(what) > 1) {
+        // A fault inside the report: end now with the code, never a filter run again.
+        TerminateProcess(GetCurrentProcess(), code);
+    }
+    // The filter that was there before decides as it would have (the C runtime's, which ends
+    // the process with the exception code).
+    return g_previous != nullptr ? g_previous(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void Abort(int) {
+    Report("SIGABRT (abort)");
+    // abort() goes on to end the process as it does without a handler.
+    std::signal(SIGABRT, SIG_DFL);
+}
+
+} // namespace
+
+void NameCrash(unsigned long code, char* what, size_t size) {
+    if (size == 0) {
+        return;
+    }
+    static const struct {
+        unsigned long code;
+        const char* name;
+    } kNames[] = {{0xC0000005u, "access violation"},     {0xC00000FDu, "stack overflow"},
+                  {0xC0000094u, "division by zero"},     {0xC0000095u, "integer overflow"},
+                  {0xC000001Du, "illegal instruction"},  {0xC0000096u, "privileged instruction"},
+                  {0xC0000006u, "in-page error"},        {0xC000008Cu, "array bounds exceeded"},
+                  {0xC0000409u, "stack buffer overrun"}, {0x80000003u, "breakpoint"}};
+    const char* name = "exception";
+    for (const auto& n : kNames) {
+        if (n.code == code) {
+            name = n.name;
+        }
+    }
+    char hex[] = " (0x00000000)";
+    for (int i = 0; i < 8; ++i) {
+        hex[11 - i] = "0123456789ABCDEF"[(code >> (4 * i)) & 0xFu];
+    }
+    size_t length = 0;
+    what[0] = '\0';
+    Put(what, size, &length, name);
+    Put(what, size, &length, hex);
+}
+
+void OnCrash(CrashReport report, void* context) {
+    g_report = nullptr; // never the new report with the old context
+    g_context = context;
+    g_report = report;
+    if (g_installed || report == nullptr) {
+        return;
+    }
+    g_installed = true;
+    // Room for the filter to run after a stack overflow, which leaves the thread only a page.
+    ULONG reserve = 64 * 1024;
+    SetThreadStackGuarantee(&reserve);
+    g_previous = SetUnhandledExceptionFilter(Filter);
+    std::signal(SIGABRT, Abort);
+}
+
+void CrashWrite(const char* text, size_t length) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    while (length > 0 && error != nullptr && error != INVALID_HANDLE_VALUE) {
+        DWORD put = 0;
+        const DWORD chunk = length > 65536 ? 65536 : static_cast<DWORD>(length);
+        if (!WriteFile(error, text, chunk, &put, nullptr) || put == 0) {
+            return;
+        }
+        text += put;
+        length -= put;
+    }
+}
+
+} // namespace platform
