@@ -4,31 +4,19 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace platform {
 
 namespace {
 
-// Appends `text` to `what` (holding `*length` bytes of `size`), cut to fit with room for the
-// terminator.
-void Put(char* what, size_t size, size_t* length, const char* text) {
-    while (*text != '\0' && *length + 1 < size) {
-        what[(*length)++] = *text++;
-    }
-    what[*length] = '\0';
-}
-
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr size_t kFaultCount = sizeof kFaults / sizeof kFaults[0];
 
-std::atomic<int> g_depth{0}; // lock-free: safe in a handler
-CrashReport volatile g_report = nullptr;
-void* volatile g_context = nullptr;
 bool g_installed = false;
 struct sigaction g_previous[kFaultCount];
 // The handler's own stack: a stack overflow leaves none to run on. Big enough for the report,
@@ -36,13 +24,9 @@ struct sigaction g_previous[kFaultCount];
 alignas(64) char g_stack[256 * 1024];
 
 void Handle(int signal, siginfo_t* info, void*) {
-    const int depth = g_depth.fetch_add(1) + 1;
-    const CrashReport report = g_report;
-    if (depth <= 2 && report != nullptr) {
-        char what[64];
-        NameCrash(static_cast<unsigned long>(signal), what, sizeof what);
-        report(what, depth - 1, g_context);
-    }
+    char what[64];
+    NameCrash(static_cast<unsigned long>(signal), what, sizeof what);
+    ReportCrash(what);
     // End as the process would have without us: the action that was there before runs (the
     // default, or a sanitizer's handler that makes its own report). An ignored fault would run
     // on at a faulting instruction forever, so that one dies too.
@@ -80,7 +64,7 @@ void NameCrash(unsigned long code, char* what, size_t size) {
     what[0] = '\0';
     for (const auto& n : kNames) {
         if (static_cast<unsigned long>(n.signal) == code) {
-            Put(what, size, &length, n.name);
+            AppendName(what, size, &length, n.name);
             return;
         }
     }
@@ -91,14 +75,12 @@ void NameCrash(unsigned long code, char* what, size_t size) {
         digits[--at] = static_cast<char>('0' + code % 10);
         code /= 10;
     } while (code != 0 && at > 0);
-    Put(what, size, &length, "signal ");
-    Put(what, size, &length, digits + at);
+    AppendName(what, size, &length, "signal ");
+    AppendName(what, size, &length, digits + at);
 }
 
 void OnCrash(CrashReport report, void* context) {
-    g_report = nullptr; // never the new report with the old context
-    g_context = context;
-    g_report = report;
+    SetCrashReport(report, context);
     if (g_installed || report == nullptr) {
         return;
     }

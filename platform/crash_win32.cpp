@@ -8,42 +8,21 @@
 #include <csignal>
 #include <cstddef>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace platform {
 
 namespace {
 
-// Appends `text` to `what` (holding `*length` bytes of `size`), cut to fit with room for the
-// terminator.
-void Put(char* what, size_t size, size_t* length, const char* text) {
-    while (*text != '\0' && *length + 1 < size) {
-        what[(*length)++] = *text++;
-    }
-    what[*length] = '\0';
-}
-
-volatile LONG g_depth = 0;
-CrashReport volatile g_report = nullptr;
-void* volatile g_context = nullptr;
 bool g_installed = false;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previous = nullptr;
-
-// The report, at most twice (the second time for a fault inside the first); the depth.
-LONG Report(const char* what) {
-    const LONG depth = InterlockedIncrement(&g_depth);
-    const CrashReport report = g_report;
-    if (depth <= 2 && report != nullptr) {
-        report(what, static_cast<int>(depth - 1), g_context);
-    }
-    return depth;
-}
 
 LONG WINAPI Filter(EXCEPTION_POINTERS* exception) {
     const DWORD code = exception->ExceptionRecord->ExceptionCode;
     char what[64];
     NameCrash(code, what, sizeof what);
-    if (Report(what) > 1) {
+    if (ReportCrash(what) > 1) {
         // A fault inside the report: end now with the code, never a filter run again.
         TerminateProcess(GetCurrentProcess(), code);
     }
@@ -53,7 +32,7 @@ LONG WINAPI Filter(EXCEPTION_POINTERS* exception) {
 }
 
 void Abort(int) {
-    Report("SIGABRT (abort)");
+    ReportCrash("SIGABRT (abort)");
     // abort() goes on to end the process as it does without a handler.
     std::signal(SIGABRT, SIG_DFL);
 }
@@ -84,14 +63,12 @@ void NameCrash(unsigned long code, char* what, size_t size) {
     }
     size_t length = 0;
     what[0] = '\0';
-    Put(what, size, &length, name);
-    Put(what, size, &length, hex);
+    AppendName(what, size, &length, name);
+    AppendName(what, size, &length, hex);
 }
 
 void OnCrash(CrashReport report, void* context) {
-    g_report = nullptr; // never the new report with the old context
-    g_context = context;
-    g_report = report;
+    SetCrashReport(report, context);
     if (g_installed || report == nullptr) {
         return;
     }
