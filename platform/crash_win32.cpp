@@ -17,14 +17,49 @@ namespace {
 
 bool g_installed = false;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previous = nullptr;
+// A stack overflow leaves the faulting thread too little stack to make the report, so that one is
+// made on a thread of its own, started at install and waiting for it. Other faults are reported
+// on the faulting thread itself, where the locks it may hold (the heap's, an output stream's)
+// are its own to take again.
+HANDLE g_wake = nullptr;
+HANDLE g_reporter = nullptr;
+DWORD g_reporterId = 0;
+char g_overflow[64];
+DWORD g_firstCode = 0;
+constexpr DWORD kReporterWaitMs = 30000; // a report that hangs must not keep the process alive
+
+DWORD WINAPI Reporter(void*) {
+    WaitForSingleObject(g_wake, INFINITE);
+    ReportCrash(g_overflow);
+    return 0;
+}
 
 LONG WINAPI Filter(EXCEPTION_POINTERS* exception) {
     const DWORD code = exception->ExceptionRecord->ExceptionCode;
-    char what[64];
-    NameCrash(code, what, sizeof what);
-    if (ReportCrash(what) > 1) {
-        // A fault inside the report: end now with the code, never a filter run again.
+    if (GetCurrentThreadId() == g_reporterId) {
+        // A fault inside the report made for a stack overflow: the report's second call, then
+        // the end with the overflow's code.
+        char what[64];
+        NameCrash(code, what, sizeof what);
+        ReportCrash(what);
+        TerminateProcess(GetCurrentProcess(), g_firstCode);
+    }
+    g_firstCode = code;
+    if (code == EXCEPTION_STACK_OVERFLOW && g_reporter != nullptr) {
+        NameCrash(code, g_overflow, sizeof g_overflow);
+        SetEvent(g_wake);
+        WaitForSingleObject(g_reporter, kReporterWaitMs);
+        // What is left of the system's handling runs on the same exhausted stack, and may end
+        // the process with no code at all (Wine ends it with 0): end it with the overflow's code,
+        // as Windows does.
         TerminateProcess(GetCurrentProcess(), code);
+    } else {
+        char what[64];
+        NameCrash(code, what, sizeof what);
+        if (ReportCrash(what) > 1) {
+            // A fault inside the report: end now with the code, never a filter run again.
+            TerminateProcess(GetCurrentProcess(), code);
+        }
     }
     // The filter that was there before decides as it would have (the C runtime's, which ends
     // the process with the exception code).
@@ -73,9 +108,10 @@ void OnCrash(CrashReport report, void* context) {
         return;
     }
     g_installed = true;
-    // Room for the filter to run after a stack overflow, which leaves the thread only a page.
-    ULONG reserve = 64 * 1024;
-    SetThreadStackGuarantee(&reserve);
+    g_wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_reporter = g_wake != nullptr
+                     ? CreateThread(nullptr, 256 * 1024, Reporter, nullptr, 0, &g_reporterId)
+                     : nullptr;
     g_previous = SetUnhandledExceptionFilter(Filter);
     std::signal(SIGABRT, Abort);
 }

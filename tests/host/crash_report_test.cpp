@@ -140,8 +140,9 @@ class MenuhostCrash : public ::testing::TestWithParam<CrashCase> {};
 TEST_P(MenuhostCrash, KeepsTheJournalReportsTheStepAndStillEndsOfTheFault) {
     const CrashCase& c = GetParam();
     const fs::path work = fs::path(MENU_TEST_WORK_DIR) / (std::string("crash-") + c.name);
-    fs::remove_all(work);
-    fs::create_directories(work / "scratch");
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work / "scratch", ec);
     const fs::path script = work / "crash.tour";
     {
         std::ofstream tour(script, std::ios::binary);
@@ -155,7 +156,8 @@ TEST_P(MenuhostCrash, KeepsTheJournalReportsTheStepAndStillEndsOfTheFault) {
                    work / "out.txt", work / "err.txt");
     const std::string out = ReadAll(work / "out.txt");
     const std::string err = ReadAll(work / "err.txt");
-    SCOPED_TRACE("output:\n" + out + "\nerrors:\n" + err);
+    SCOPED_TRACE("ended " + std::string(ending.signaled ? "of signal " : "with ") +
+                 std::to_string(ending.code) + "; output:\n" + out + "\nerrors:\n" + err);
 
     EXPECT_NE(out.find("-- load Main"), std::string::npos);
     const size_t step = out.find("-- key " + std::to_string(c.key));
@@ -173,7 +175,9 @@ TEST_P(MenuhostCrash, KeepsTheJournalReportsTheStepAndStillEndsOfTheFault) {
     EXPECT_NE(err.find("fault of the plug-in"), std::string::npos);
 
     if (!HasFailure()) {
-        fs::remove_all(work); // kept for a look when the test fails
+        // Kept for a look when the test fails. (Under Wine, the debugger it starts for a crash
+        // may still hold the script open for a moment.)
+        fs::remove_all(work, ec);
     }
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's handler was there before ours and runs after it: it reports the fault
