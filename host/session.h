@@ -18,8 +18,8 @@
 // prints them). A failed expectation makes the exit status 1.
 //
 // Exit status of a run: 0 clean, 1 contract breach, shell error or failed expectation, 2 bad input
-// (usage, game folder, script). One Session at a time per process (the host's framework binding
-// is process-wide).
+// (usage, game folder, script); a crash ends the process of the fault itself (see ReportCrashes).
+// One Session at a time per process (the host's framework binding is process-wide).
 #pragma once
 
 #include <cstdint>

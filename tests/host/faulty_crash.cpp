@@ -1,6 +1,6 @@
 // A deliberately faulty plug-in that keeps the contract until key 7, 8 or 9: it then asks the
 // shell whether a file exists (a call the journal records) and crashes, so that menuhost's crash
-// report is seen to keep that call and name the fault. Key 7 writes through a null pointer, key 8
+// report is seen to keep that call and name the fault. Key 7 writes to an unmapped address, key 8
 // overflows the stack, key 9 aborts.
 #include <cstdlib>
 
@@ -9,7 +9,9 @@
 
 namespace {
 
-int* volatile g_nowhere = nullptr;
+// Below the first page, which is never mapped. (Not null: a sanitizer would stop at a null store
+// before it faults.)
+int* volatile g_unmapped = reinterpret_cast<int*>(16);
 volatile int g_depthLimit = 0; // never set: the recursion has no end the compiler can see
 
 int Deeper(int depth) {
@@ -27,7 +29,7 @@ public:
         if (event->kind == 1 && event->code >= 7 && event->code <= 9) {
             FileExists("crash\\last-call-before-the-fault.txt", 0);
             if (event->code == 7) {
-                *g_nowhere = 1;
+                *g_unmapped = 1;
             } else if (event->code == 8) {
                 return Deeper(0);
             } else {
