@@ -1,5 +1,6 @@
 #include "bench/ratio_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,8 @@ std::string Name(const std::string& size, const std::string& work, const char* s
     return work + " @ " + size + " / " + side;
 }
 
-// Keeps the fastest repetition of each benchmark (milliseconds an iteration) and shows progress.
+// Keeps every repetition of each benchmark (milliseconds an iteration, by repetition) and shows
+// progress.
 class Collector final : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
@@ -27,15 +29,29 @@ public:
                               benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
                               benchmark::GetTimeUnitMultiplier(run.time_unit);
             const std::string name = run.run_name.function_name;
-            auto it = fastest.find(name);
-            if (it == fastest.end() || ms < it->second) {
-                fastest[name] = ms;
-            }
+            times[name][run.repetition_index] = ms;
             std::fprintf(stderr, "  %-60s %10.3f ms\n", name.c_str(), ms);
         }
     }
-    std::map<std::string, double> fastest;
+    std::map<std::string, std::map<int64_t, double>> times; // name -> repetition -> ms
 };
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 != 0 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+std::vector<double> Values(const std::map<int64_t, double>& byRepetition) {
+    std::vector<double> values;
+    for (const auto& [repetition, ms] : byRepetition) {
+        values.push_back(ms);
+    }
+    return values;
+}
 
 } // namespace
 
@@ -46,7 +62,7 @@ void RatioTable::Add(const std::string& size, const std::string& work, double ta
                              std::pair<const char*, Timed>{"floor", std::move(timedFloor)}}) {
         benchmark::internal::Benchmark* b =
             benchmark::RegisterBenchmark(Name(size, work, side).c_str(), fn);
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
         if (iterations > 0) {
             b->Iterations(iterations);
         } else {
@@ -56,11 +72,22 @@ void RatioTable::Add(const std::string& size, const std::string& work, double ta
 }
 
 int RatioTable::Run(int* argc, char** argv) {
-    benchmark::Initialize(argc, argv);
+    // Repetitions shuffled among all benchmarks, unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + *argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (char* arg : args) {
+        given = given || std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0;
+    }
+    if (!given) {
+        args.insert(args.begin() + 1, interleave);
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-
     // Targets hold at the largest size of each work, which is registered last.
     std::map<std::string, size_t> largest;
     for (size_t i = 0; i < rows_.size(); ++i) {
@@ -74,13 +101,22 @@ int RatioTable::Run(int* argc, char** argv) {
                 std::string(9, '-').c_str(), std::string(18, '-').c_str());
     for (size_t i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
-        const auto work = collector.fastest.find(Name(row.size, row.work, "work"));
-        const auto floor = collector.fastest.find(Name(row.size, row.work, "floor"));
-        if (work == collector.fastest.end() || floor == collector.fastest.end()) {
+        const auto work = collector.times.find(Name(row.size, row.work, "work"));
+        const auto floor = collector.times.find(Name(row.size, row.work, "floor"));
+        if (work == collector.times.end() || floor == collector.times.end()) {
             continue; // filtered out
         }
-        const double ratio =
-            floor->second > 0 ? work->second / floor->second : std::numeric_limits<double>::max();
+        std::vector<double> ratios; // of the repetitions both sides ran
+        for (const auto& [repetition, ms] : work->second) {
+            const auto other = floor->second.find(repetition);
+            if (other != floor->second.end()) {
+                ratios.push_back(other->second > 0 ? ms / other->second
+                                                   : std::numeric_limits<double>::max());
+            }
+        }
+        const double workMs = Median(Values(work->second));
+        const double floorMs = Median(Values(floor->second));
+        const double ratio = Median(ratios);
         std::string verdict;
         if (largest[row.work] == i) {
             const bool met = ratio <= row.target;
@@ -90,7 +126,7 @@ int RatioTable::Run(int* argc, char** argv) {
             verdict = text;
         }
         std::printf("| %-18s | %-26s | %12.3f | %12.3f | %6.2fx | %-16s |\n", row.size.c_str(),
-                    row.work.c_str(), work->second, floor->second, ratio, verdict.c_str());
+                    row.work.c_str(), workMs, floorMs, ratio, verdict.c_str());
     }
     std::fflush(stdout);
     return missed == 0 ? 0 : 1;

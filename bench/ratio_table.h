@@ -3,8 +3,11 @@
 // table printed at the end gives size, work, the two times and their ratio against the target.
 //
 // Each registered function times its own loop (state.PauseTiming around whatever must be reset
-// between iterations). Every pair runs three repetitions; the table takes the fastest of each, so
-// that another program busy on the machine shows as little as possible.
+// between iterations). Every pair runs kRepetitions repetitions, shuffled among all the others
+// (Google Benchmark's random interleaving), so that the n-th repetition of a work and of its floor
+// run close together and share whatever else the machine is doing. The table gives the median
+// time of each side and the median of the n-th repetitions' ratios: one busy moment moves
+// neither.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,6 +19,8 @@
 namespace bench {
 
 using Timed = std::function<void(benchmark::State&)>;
+
+constexpr int kRepetitions = 7;
 
 class RatioTable {
 public:

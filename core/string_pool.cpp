@@ -34,18 +34,21 @@ void StringPool::Release() {
 }
 
 int StringPool::AddString(const char* text) {
+    return text != nullptr ? AddText(text, std::strlen(text)) : AddText("", 0);
+}
+
+int StringPool::AddText(const char* text, size_t length) {
     if (start == nullptr) {
         return 0;
     }
-    const char* source = text != nullptr ? text : "";
     const size_t used = static_cast<size_t>(end - start);
-    const size_t length = std::strlen(source);
     // The last byte stays free (and zero), so a pool of n holds at most n bytes of strings.
     if (used + length + 1 >= static_cast<size_t>(capacity)) {
         return 0;
     }
     current = end;
-    std::memcpy(end, source, length + 1);
+    std::memcpy(end, text, length);
+    end[length] = '\0';
     end += length + 1;
     return 1;
 }

@@ -3,6 +3,7 @@
 // the next Reset or Release. The field layout is shared with the shell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct StringPool {
@@ -19,6 +20,8 @@ struct StringPool {
     void Reset(int32_t size); // a zero-filled buffer of size + 1 bytes
     void Release();
     int AddString(const char* text); // 1 and Current() is the copy; 0 and unchanged when full
+    // The same for `length` bytes that need no terminator (none of them may be NUL).
+    int AddText(const char* text, size_t length);
     void Rewind();
     int HasMore() const;
     char* Current() const;

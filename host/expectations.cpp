@@ -72,8 +72,8 @@ bool Value(Session& s, const Args& a, std::string* failure) {
     if (e == nullptr) {
         *failure = a[2] + " has no key " + a[4] + " in section [" + a[3] + "]";
     } else if (e->text != a[5]) {
-        *failure =
-            a[2] + " [" + a[3] + "] " + a[4] + " is \"" + e->text + "\", expected \"" + a[5] + "\"";
+        *failure = a[2] + " [" + a[3] + "] " + a[4] + " is \"" + e->text.str() + "\", expected \"" +
+                   a[5] + "\"";
     }
     return true;
 }
@@ -85,8 +85,8 @@ bool NoValue(Session& s, const Args& a, std::string* failure) {
     IniFile ini;
     const IniEntry* e = FindValue(s, a, &ini, failure);
     if (failure->empty() && e != nullptr) {
-        *failure =
-            a[2] + " [" + a[3] + "] " + a[4] + " is \"" + e->text + "\", expected no such key";
+        *failure = a[2] + " [" + a[3] + "] " + a[4] + " is \"" + e->text.str() +
+                   "\", expected no such key";
     }
     return true;
 }

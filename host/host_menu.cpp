@@ -231,7 +231,7 @@ int HostMenu::Build(const IniFile& file, std::string* error) {
         if (pos != s.name.size()) {
             size_t rest = pos;
             int32_t childKind = 0;
-            const std::string tail = s.name.substr(pos);
+            const std::string tail(s.name.substr(pos));
             if (kind == kKindSubMenu && StartsWithIgnoringCase(tail, ".List", &rest)) {
                 childKind = kKindList;
             } else if (kind == kKindSubMenu && StartsWithIgnoringCase(tail, ".Text", &rest)) {

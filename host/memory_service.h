@@ -14,9 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/contract.h"
@@ -66,23 +64,59 @@ public:
     const std::string& LastClientTag() const { return lastClientTag_; }
 
 private:
-    struct Block {
-        size_t size;
-        std::string tag;
-        size_t serial;
-        bool reported;
+    // Tags are few: each has a number, and a block keeps the number, not the text.
+    struct TagRecord {
+        std::string name;
+        TagUse use;
+        size_t activityAllocations = 0; // since the last TakeActivity
+        size_t activityFrees = 0;
+        bool active = false; // in the next TakeActivity
     };
-    Journal* journal_;
-    std::unordered_map<const void*, Block> blocks_; // hashed: every Free and Retag looks up
+    struct Block {
+        const void* address = nullptr; // none: a free slot
+        size_t serial = 0;
+        uint32_t size = 0;
+        uint32_t tag : 31 = 0;
+        uint32_t reported : 1 = 0; // by a ReleaseTag already
+    };
+    // The live blocks by address: open addressing with linear probing, so that a document of
+    // thousands of values costs no node a block. Erase shifts the run back (no tombstones).
+    class BlockTable {
+    public:
+        Block* Find(const void* address);
+        const Block* Find(const void* address) const;
+        void Insert(const Block& block); // address not yet in the table
+        void Erase(Block* block);
+        template <typename Visit> void ForEach(Visit visit) {
+            for (Block& b : slots_) {
+                if (b.address != nullptr) {
+                    visit(b);
+                }
+            }
+        }
 
-    std::map<std::string, TagUse> use_;
+    private:
+        size_t Home(const void* address) const;
+        void Grow();
+        std::vector<Block> slots_;
+        size_t used_ = 0;
+        unsigned shift_ = 64;
+    };
+
+    uint32_t TagNumber(const char* tag); // made on first use
+    const TagRecord* FindTag(const std::string& name) const;
+
+    Journal* journal_;
+    BlockTable blocks_; // hashed: every Free and Retag looks up
+    std::vector<TagRecord> tags_;
+    uint32_t lastTag_ = UINT32_MAX; // the tag of the last call, checked first
+    uint32_t hostTag_ = 0;
     size_t serial_ = 0;
     std::string lastClientTag_;
     std::string failTag_;
     size_t failCountdown_ = 0;
     bool failPersistent_ = false;
     size_t injected_ = 0;
-    std::map<std::string, std::pair<size_t, size_t>> activity_; // tag -> allocs, frees
 };
 
 // A tag as the plug-ins store it: at most 7 characters, cut at the first NUL.

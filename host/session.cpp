@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -134,6 +135,37 @@ int Session::Open(std::string* error) {
     return 1;
 }
 
+namespace {
+
+// n for a section the plug-ins name "Pilot%03d" with n (any letter case, as the document's
+// lookups match), else 0.
+size_t PilotSectionNumber(const char* name) {
+    if (name == nullptr) {
+        return 0;
+    }
+    for (size_t i = 0; i < 5; ++i) {
+        const char c =
+            name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        if (c != "pilot"[i]) {
+            return 0;
+        }
+    }
+    const char* digits = name + 5;
+    size_t n = 0;
+    size_t length = 0;
+    for (; digits[length] >= '0' && digits[length] <= '9'; ++length) {
+        if (length >= 9) {
+            return 0; // beyond any count of sections
+        }
+        n = n * 10 + static_cast<size_t>(digits[length] - '0');
+    }
+    char formatted[16];
+    std::snprintf(formatted, sizeof formatted, "%03lu", static_cast<unsigned long>(n));
+    return digits[length] == '\0' && std::strcmp(formatted, digits) == 0 ? n : 0;
+}
+
+} // namespace
+
 void Session::WarnWhenFoldersLeaveNoRoom() {
     // The plug-ins join a folder, a backslash and a file name in 260 bytes; a path that does not
     // fit is cut, and the file it names cannot be reached.
@@ -145,12 +177,33 @@ void Session::WarnWhenFoldersLeaveNoRoom() {
                                  folder.c_str(), what, folder.size(), name.c_str()));
         }
     };
+    // The pilots the plug-ins count (Pilot001, Pilot002, ... up to the first number missing),
+    // found in one walk over the roster's sections rather than searched for one by one.
+    const auto count = static_cast<size_t>(rosterDoc_.sections.count);
+    std::vector<const ConfigSection*> pilots(count, nullptr); // by number - 1
+    for (const CursorListNode* node = rosterDoc_.sections.head; node != nullptr;
+         node = node->next) {
+        const auto* section = reinterpret_cast<const ConfigSection*>(node->value);
+        const size_t n = section != nullptr ? PilotSectionNumber(section->name) : 0;
+        if (n >= 1 && n <= count && pilots[n - 1] == nullptr) {
+            pilots[n - 1] = section;
+        }
+    }
     std::string longest = "Pilot001.plt"; // the name of a first pilot
-    for (int n = 1; rosterDoc_.HasSection(Format("Pilot%03d", n).c_str()) != 0; ++n) {
-        const ConfigValue* v = rosterDoc_.Find(Format("Pilot%03d", n).c_str(), "Filename");
-        std::string name = v != nullptr ? Bounded(v->text, 259) : std::string();
-        name += fs::path(name).has_extension() ? "" : ".plt";
-        longest = name.size() > longest.size() ? name : longest;
+    for (size_t n = 1; n <= count && pilots[n - 1] != nullptr; ++n) {
+        const ConfigValue* file = nullptr;
+        for (const CursorListNode* node = pilots[n - 1]->values.head;
+             node != nullptr && file == nullptr; node = node->next) {
+            const auto* value = reinterpret_cast<const ConfigValue*>(node->value);
+            file =
+                value != nullptr && TextEquals(value->name, "Filename", 0) != 0 ? value : nullptr;
+        }
+        const std::string name = file != nullptr ? Bounded(file->text, 259) : std::string();
+        // Only a name that could be the longest is looked at further.
+        if (name.size() + 4 > longest.size()) {
+            const std::string shown = name + (fs::path(name).has_extension() ? "" : ".plt");
+            longest = shown.size() > longest.size() ? shown : longest;
+        }
     }
     check(manager_.pilotDirectory, longest, "pilot");
     longest.clear();
@@ -508,7 +561,7 @@ int Session::WriteCurrentPilotFile() {
             return 0;
         }
         journal_.Note("the shell wrote the pilot file " + pilotFolder_ + "\\" + name + " for " +
-                      s->name);
+                      s->name.str());
         return 1;
     }
 }

@@ -80,7 +80,7 @@ int Session::ReadSettings(std::string* error) {
                 } else if (StartsWith(e.name, "On ")) {
                     int32_t kind = 0;
                     int32_t value = 0;
-                    const std::string pair = e.name.substr(3);
+                    const std::string pair(e.name.substr(3));
                     const size_t comma = pair.find(',');
                     if (comma == std::string::npos || !ParseInt(pair.substr(0, comma), &kind) ||
                         !ParseInt(pair.substr(comma + 1), &value) || e.text.empty()) {

@@ -519,7 +519,7 @@ int FindScreen(const fs::path& game, const Options& o, std::string* screen, std:
         if (!StartsWith(s.name, "Screen ")) {
             continue;
         }
-        const std::string name = s.name.substr(7);
+        const std::string name(s.name.substr(7));
         names += (names.empty() ? "" : ", ") + name;
         const IniEntry* entry = s.Find("Plugin");
         if (entry == nullptr) {

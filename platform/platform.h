@@ -80,12 +80,13 @@ void SetFolderSyncObserver(FolderSyncObserver observer, void* context);
 // ---- reading files -----------------------------------------------------------------------------
 // Opens `path` (either separator) for reading in binary mode only when it is a regular file. A
 // FIFO, a device or a folder is refused without ever blocking on it. `status`, when given, says
-// what happened.
+// what happened; `size`, when given, receives the file's length in bytes as it was opened (-1 when
+// it cannot be told), so that a reader can size its buffer without seeking.
 constexpr int kOpenDone = 0;
 constexpr int kOpenNotFound = 1;
 constexpr int kOpenNotRegular = 2;
 constexpr int kOpenFailed = 3;
-std::FILE* OpenRegularFile(const char* path, int* status);
+std::FILE* OpenRegularFile(const char* path, int* status, long long* size = nullptr);
 
 // ---- terminals ---------------------------------------------------------------------------------
 // 1 when the standard stream (0 input, 1 output, 2 error) is a terminal, not a file or a pipe.

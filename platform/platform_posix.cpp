@@ -327,7 +327,10 @@ int ReplaceFile(const char* source, const char* target) {
     return 1;
 }
 
-std::FILE* OpenRegularFile(const char* path, int* status) {
+std::FILE* OpenRegularFile(const char* path, int* status, long long* size) {
+    if (size != nullptr) {
+        *size = -1;
+    }
     int ignored = 0;
     int& result = status != nullptr ? *status : ignored;
     char converted[kPathSize];
@@ -355,6 +358,9 @@ std::FILE* OpenRegularFile(const char* path, int* status) {
         close(fd);
         result = kOpenFailed;
         return nullptr;
+    }
+    if (size != nullptr) {
+        *size = static_cast<long long>(info.st_size);
     }
     result = kOpenDone;
     return file;

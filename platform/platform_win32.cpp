@@ -203,7 +203,10 @@ int FinalPath(const char* path, char* out, size_t size) {
     return 1;
 }
 
-std::FILE* OpenRegularFile(const char* path, int* status) {
+std::FILE* OpenRegularFile(const char* path, int* status, long long* size) {
+    if (size != nullptr) {
+        *size = -1;
+    }
     int ignored = 0;
     int& result = status != nullptr ? *status : ignored;
     if (path == nullptr || path[0] == 0) {
@@ -232,6 +235,10 @@ std::FILE* OpenRegularFile(const char* path, int* status) {
         std::fclose(file);
         result = kOpenNotRegular;
         return nullptr;
+    }
+    LARGE_INTEGER length{};
+    if (size != nullptr && GetFileSizeEx(handle, &length) != 0) {
+        *size = static_cast<long long>(length.QuadPart);
     }
     result = kOpenDone;
     return file;

@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kFirstAutoObjectValue = 1001;
 
 // Strict decimal integer: optional sign, digits, nothing else; within [low, high].
-bool ParseInteger(const std::string& text, long long low, long long high, long long* out) {
+bool ParseInteger(std::string_view text, long long low, long long high, long long* out) {
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -49,85 +49,112 @@ IniResult Ok() {
     return result;
 }
 
-// Reads an integer key; absent keys keep *out.
-IniResult ReadInteger(const char* path, const IniSection& section, const char* key, long long low,
-                      long long high, int32_t* out) {
-    const IniEntry* entry = section.Find(key);
+std::string Text(std::string_view view) {
+    return std::string(view);
+}
+
+// The keys a record knows, and each key of a section matched to one of them: the section is
+// walked once, however many keys are looked up afterwards. slots[k] is the entry of known[k], or
+// none when the section lacks it; a key that is none of them is an error naming the known ones.
+template <size_t N> struct KnownKeys {
+    std::string_view names[N];
+    const char* list; // for messages: "A, B, C"
+};
+
+// Each reader answers true, or false with the error (file, line, what to do) in *error: the
+// usual answer costs no result object.
+template <size_t N>
+bool MatchKeys(const char* path, const IniSection& section, const KnownKeys<N>& known,
+               const IniEntry* (&slots)[N], IniResult* error) {
+    for (const IniEntry*& slot : slots) {
+        slot = nullptr;
+    }
+    size_t next = 0; // keys mostly come in the order they are known in: look there first
+    for (const IniEntry& entry : section.entries) {
+        const auto matches = [&entry](std::string_view name) {
+            return name.size() == entry.name.size() && SameIniName(entry.name, name);
+        };
+        size_t k = next;
+        if (k >= N || !matches(known.names[k])) {
+            k = 0;
+            while (k < N && !matches(known.names[k])) {
+                ++k;
+            }
+        }
+        if (k == N) {
+            *error = MakeIniError(path, entry.line, "unknown key %s in [%s]; known keys are %s",
+                                  Text(entry.name).c_str(), Text(section.name).c_str(), known.list);
+            return false;
+        }
+        slots[k] = &entry; // names are unique in a section: one entry a key
+        next = k + 1;
+    }
+    return true;
+}
+
+// Reads an integer key; an absent key (none) keeps *out. `key` names it in messages.
+bool ReadInteger(const char* path, const IniSection& section, const IniEntry* entry,
+                 std::string_view key, long long low, long long high, int32_t* out,
+                 IniResult* error) {
     if (entry == nullptr) {
-        return Ok();
+        return true;
     }
     long long value = 0;
     if (!ParseInteger(entry->text, low, high, &value)) {
-        return MakeIniError(path, entry->line,
-                            "%s of [%s] is \"%s\"; write a whole number from %d to %d", key,
-                            section.name.c_str(), entry->text.c_str(), static_cast<int>(low),
-                            static_cast<int>(high));
+        *error = MakeIniError(
+            path, entry->line, "%s of [%s] is \"%s\"; write a whole number from %d to %d",
+            Text(key).c_str(), Text(section.name).c_str(), Text(entry->text).c_str(),
+            static_cast<int>(low), static_cast<int>(high));
+        return false;
     }
     *out = static_cast<int32_t>(value);
-    return Ok();
+    return true;
 }
 
-IniResult ReadFlag(const char* path, const IniSection& section, const char* key, bool* out) {
+bool ReadFlag(const char* path, const IniSection& section, const IniEntry* entry,
+              std::string_view key, bool* out, IniResult* error) {
     int32_t value = *out ? 1 : 0;
-    IniResult result = ReadInteger(path, section, key, 0, 1, &value);
+    const bool read = ReadInteger(path, section, entry, key, 0, 1, &value, error);
     *out = value != 0;
-    return result;
+    return read;
 }
 
-// Every key of the section must be one of `known` (a null-terminated list).
-IniResult CheckKeys(const char* path, const IniSection& section, const char* const* known,
-                    const char* knownText) {
-    for (const IniEntry& entry : section.entries) {
-        bool found = false;
-        for (const char* const* k = known; *k != nullptr && !found; ++k) {
-            found = EqualsFoldedName(entry.folded, *k);
-        }
-        if (!found) {
-            return MakeIniError(path, entry.line, "unknown key %s in [%s]; known keys are %s",
-                                entry.name.c_str(), section.name.c_str(), knownText);
-        }
-    }
-    return Ok();
-}
-
-IniResult ReadMissionTypes(const char* path, const IniSection& section, uint32_t* out) {
-    const IniEntry* entry = section.Find("MissionTypes");
+bool ReadMissionTypes(const char* path, const IniSection& section, const IniEntry* entry,
+                      uint32_t* out, IniResult* error) {
     constexpr uint32_t kAll = (1u << kMissionTypeCount) - 1u;
-    if (entry == nullptr) {
+    if (entry == nullptr || SameIniName(entry->text, "all")) {
         *out = kAll;
-        return Ok();
-    }
-    if (FoldIniName(entry->text.c_str()) == "all") {
-        *out = kAll;
-        return Ok();
+        return true;
     }
     uint32_t types = 0;
     size_t start = 0;
-    const std::string& text = entry->text;
+    const std::string_view text = entry->text;
     while (start < text.size()) {
         size_t comma = text.find(',', start);
-        if (comma == std::string::npos) {
+        if (comma == std::string_view::npos) {
             comma = text.size();
         }
-        std::string item = text.substr(start, comma - start);
+        std::string_view item = text.substr(start, comma - start);
         while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
-            item.erase(item.begin());
+            item.remove_prefix(1);
         }
         while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
-            item.pop_back();
+            item.remove_suffix(1);
         }
         long long type = 0;
         if (!ParseInteger(item, 0, kMissionTypeCount - 1, &type)) {
-            return MakeIniError(path, entry->line,
-                                "MissionTypes of [%s] holds \"%s\"; list mission types 0 to %d "
-                                "separated by commas, or write ALL",
-                                section.name.c_str(), item.c_str(), kMissionTypeCount - 1);
+            *error =
+                MakeIniError(path, entry->line,
+                             "MissionTypes of [%s] holds \"%s\"; list mission types 0 to %d "
+                             "separated by commas, or write ALL",
+                             Text(section.name).c_str(), Text(item).c_str(), kMissionTypeCount - 1);
+            return false;
         }
         types |= 1u << type;
         start = comma + 1;
     }
     *out = types;
-    return Ok();
+    return true;
 }
 
 void PutInt16(uint8_t* record, int offset, int32_t value) {
@@ -143,10 +170,13 @@ void PutInt32(uint8_t* record, int offset, int32_t value) {
     }
 }
 
-void ReadDisplayName(const IniSection& section, std::string* name, bool* has) {
-    const IniEntry* entry = section.Find("DisplayName");
+void ReadDisplayName(const IniEntry* entry, std::string* name, bool* has) {
     *has = entry != nullptr && !entry->text.empty();
-    *name = *has ? entry->text : std::string();
+    if (*has) {
+        name->assign(entry->text);
+    } else {
+        name->clear();
+    }
 }
 
 bool IsUnsafeMissionName(const char* name) {
@@ -180,14 +210,15 @@ std::string BoundedName(const char* text) {
 
 // Internal names travel through 260-byte buffers (options, mission headers); a longer one could
 // never be found again.
-IniResult CheckInternalName(const char* path, const IniSection& section) {
+bool CheckInternalName(const char* path, const IniSection& section, IniResult* error) {
     if (section.name.size() >= static_cast<size_t>(MissionHeader::kNameSize)) {
-        return MakeIniError(path, section.line,
-                            "section name is longer than %d bytes; internal names must fit the "
-                            "shell's name buffers, shorten it",
-                            MissionHeader::kNameSize - 1);
+        *error = MakeIniError(path, section.line,
+                              "section name is longer than %d bytes; internal names must fit the "
+                              "shell's name buffers, shorten it",
+                              MissionHeader::kNameSize - 1);
+        return false;
     }
-    return Ok();
+    return true;
 }
 
 int32_t Clamp(int32_t value, int32_t count) {
@@ -200,60 +231,83 @@ int32_t Clamp(int32_t value, int32_t count) {
 
 namespace {
 
-// One aircraft section into `entry`; its ObjectValue is registered in `valueLines` only when
-// the whole entry is valid.
-IniResult ReadAircraftEntry(const char* path, const IniSection& section,
-                            std::unordered_map<int32_t, int>* valueLines, AircraftEntry* entry) {
-    static const char* const kKeys[] = {
-        "DisplayName",     "Available",      "MissionTypes",     "FirstYear",   "LastYear",
-        "SecondFirstYear", "SecondLastYear", "SecondRangeCount", "ObjectValue", nullptr};
-    static const char kKeysText[] = "DisplayName, Available, MissionTypes, FirstYear, LastYear, "
-                                    "SecondFirstYear, SecondLastYear, SecondRangeCount, "
-                                    "ObjectValue";
-    IniResult result;
-    if ((result = CheckKeys(path, section, kKeys, kKeysText)).ok == 0 ||
-        (result = CheckInternalName(path, section)).ok == 0) {
-        return result;
+enum AircraftKey {
+    kDisplayName,
+    kAvailable,
+    kMissionTypes,
+    kFirstYear,
+    kLastYear,
+    kSecondFirstYear,
+    kSecondLastYear,
+    kSecondRangeCount,
+    kObjectValue,
+    kAircraftKeyCount
+};
+
+constexpr KnownKeys<kAircraftKeyCount> kAircraftKeys = {
+    {"DisplayName", "Available", "MissionTypes", "FirstYear", "LastYear", "SecondFirstYear",
+     "SecondLastYear", "SecondRangeCount", "ObjectValue"},
+    "DisplayName, Available, MissionTypes, FirstYear, LastYear, SecondFirstYear, SecondLastYear, "
+    "SecondRangeCount, ObjectValue"};
+
+// One aircraft section into `entry`; its ObjectValue is checked against those of the entries
+// already read (`values` indexes them by value).
+bool ReadAircraftEntry(const char* path, const IniSection& section,
+                       const std::vector<AircraftEntry>& read, const IndexTable& values,
+                       AircraftEntry* entry, IniResult* error) {
+    const IniEntry* keys[kAircraftKeyCount];
+    if (!MatchKeys(path, section, kAircraftKeys, keys, error) ||
+        !CheckInternalName(path, section, error)) {
+        return false;
     }
-    entry->name = section.name;
+    entry->name.assign(section.name);
     entry->line = section.line;
-    ReadDisplayName(section, &entry->displayName, &entry->hasDisplayName);
+    ReadDisplayName(keys[kDisplayName], &entry->displayName, &entry->hasDisplayName);
     int32_t years[4] = {0, 0, 0, 0};
-    const char* yearKeys[4] = {"FirstYear", "LastYear", "SecondFirstYear", "SecondLastYear"};
     for (int k = 0; k < 4; ++k) {
-        if ((result = ReadInteger(path, section, yearKeys[k], -32768, 32767, &years[k])).ok == 0) {
-            return result;
+        const int key = kFirstYear + k;
+        if (!ReadInteger(path, section, keys[key], kAircraftKeys.names[key], -32768, 32767,
+                         &years[k], error)) {
+            return false;
         }
     }
     for (int k = 0; k < 4; k += 2) {
         if (years[k] != 0 && years[k + 1] != 0 && years[k] > years[k + 1]) {
-            return MakeIniError(
+            *error = MakeIniError(
                 path, section.line, "[%s] has %s %d after %s %d; swap or correct them",
-                section.name.c_str(), yearKeys[k], years[k], yearKeys[k + 1], years[k + 1]);
+                Text(section.name).c_str(), Text(kAircraftKeys.names[kFirstYear + k]).c_str(),
+                years[k], Text(kAircraftKeys.names[kFirstYear + k + 1]).c_str(), years[k + 1]);
+            return false;
         }
     }
     int32_t count = (years[2] != 0 || years[3] != 0) ? 1 : 0;
-    if ((result = ReadInteger(path, section, "SecondRangeCount", -32768, 32767, &count)).ok == 0 ||
-        (result = ReadFlag(path, section, "Available", &entry->available)).ok == 0 ||
-        (result = ReadMissionTypes(path, section, &entry->missionTypes)).ok == 0 ||
-        (result = ReadInteger(path, section, "ObjectValue", 1, INT32_MAX, &entry->objectValue))
-                .ok == 0) {
-        return result;
+    if (!ReadInteger(path, section, keys[kSecondRangeCount], "SecondRangeCount", -32768, 32767,
+                     &count, error) ||
+        !ReadFlag(path, section, keys[kAvailable], "Available", &entry->available, error) ||
+        !ReadMissionTypes(path, section, keys[kMissionTypes], &entry->missionTypes, error) ||
+        !ReadInteger(path, section, keys[kObjectValue], "ObjectValue", 1, INT32_MAX,
+                     &entry->objectValue, error)) {
+        return false;
     }
     if (entry->objectValue != 0) {
-        const auto [first, added] = valueLines->emplace(entry->objectValue, section.line);
-        if (!added) {
-            return MakeIniError(path, section.line,
-                                "[%s] repeats ObjectValue %d of the aircraft at line %d; "
-                                "give every aircraft its own value",
-                                section.name.c_str(), entry->objectValue, first->second);
+        const int32_t value = entry->objectValue;
+        const int32_t first = values.Find(IndexTable::HashNumber(value), [&](int32_t i) {
+            return read[static_cast<size_t>(i)].objectValue == value;
+        });
+        if (first >= 0) {
+            *error = MakeIniError(path, section.line,
+                                  "[%s] repeats ObjectValue %d of the aircraft at line %d; "
+                                  "give every aircraft its own value",
+                                  Text(section.name).c_str(), value,
+                                  read[static_cast<size_t>(first)].line);
+            return false;
         }
     }
     for (int k = 0; k < 4; ++k) {
         entry->years[k] = static_cast<int16_t>(years[k]);
     }
     entry->secondRangeCount = static_cast<int16_t>(count);
-    return Ok();
+    return true;
 }
 
 // What a tolerant reader does with an entry it cannot use: the whole catalogue fails when there
@@ -276,22 +330,33 @@ IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out
         return result;
     }
     std::vector<AircraftEntry> entries;
-    entries.reserve(file.sections.size()); // the records are large: never copied on growth
-    std::unordered_map<int32_t, int> valueLines;
+    entries.reserve(file.sections.size());
+    IndexTable values; // of the entries that give their ObjectValue
+    const auto sameValue = [&entries](int32_t value) {
+        return [&entries, value](int32_t i) {
+            return entries[static_cast<size_t>(i)].objectValue == value;
+        };
+    };
     for (const IniSection& section : file.sections) {
         AircraftEntry entry;
-        if ((result = ReadAircraftEntry(path, section, &valueLines, &entry)).ok == 0) {
+        if (!ReadAircraftEntry(path, section, entries, values, &entry, &result)) {
             if (!LeaveOut(result, skipped)) {
                 return result;
             }
             continue;
         }
+        if (entry.objectValue != 0) {
+            values.Insert(IndexTable::HashNumber(entry.objectValue),
+                          static_cast<int32_t>(entries.size()), sameValue(entry.objectValue));
+        }
         entries.push_back(std::move(entry));
     }
+    // Entries without a value get the smallest unused ones, in file order; the values handed out
+    // rise, so only those given in the file can be in the way.
     int32_t next = kFirstAutoObjectValue;
     for (AircraftEntry& entry : entries) {
         if (entry.objectValue == 0) {
-            while (valueLines.count(next) != 0) {
+            while (values.Find(IndexTable::HashNumber(next), sameValue(next)) >= 0) {
                 ++next;
             }
             entry.objectValue = next++;
@@ -314,11 +379,14 @@ void AircraftList::Assign(std::vector<AircraftEntry> entries) {
     entries_.Assign(std::move(entries));
     records_.clear();
     records_.resize(entries_.All().size());
-    byValue_.clear();
-    byValue_.reserve(entries_.All().size());
+    byValue_.Clear();
     const std::vector<AircraftEntry>& all = entries_.All();
+    byValue_.Reserve(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
-        byValue_.emplace(all[i].objectValue, static_cast<int32_t>(i));
+        const int32_t value = all[i].objectValue;
+        byValue_.Insert(
+            IndexTable::HashNumber(value), static_cast<int32_t>(i),
+            [&all, value](int32_t j) { return all[static_cast<size_t>(j)].objectValue == value; });
     }
 }
 
@@ -327,8 +395,10 @@ const AircraftEntry* AircraftList::Entry(int32_t index) const {
 }
 
 int32_t AircraftList::IndexOfObjectValue(int32_t value) const {
-    const auto it = byValue_.find(value);
-    return it != byValue_.end() ? it->second : -1;
+    const std::vector<AircraftEntry>& all = entries_.All();
+    return byValue_.Find(IndexTable::HashNumber(value), [&all, value](int32_t i) {
+        return all[static_cast<size_t>(i)].objectValue == value;
+    });
 }
 
 int32_t AircraftList::Count() {
@@ -406,21 +476,25 @@ IniResult ParseTerrainCatalog(const char* path, std::vector<TerrainEntry>* out,
     if (result.ok == 0) {
         return result;
     }
-    static const char* const kKeys[] = {"DisplayName", "Hidden", nullptr};
+    enum { kName, kHidden, kKeyCount };
+    static constexpr KnownKeys<kKeyCount> kKeys = {{"DisplayName", "Hidden"},
+                                                   "DisplayName, Hidden"};
     std::vector<TerrainEntry> entries;
+    entries.reserve(file.sections.size());
     for (const IniSection& section : file.sections) {
         TerrainEntry entry;
-        entry.name = section.name;
+        entry.name.assign(section.name);
         entry.line = section.line;
-        ReadDisplayName(section, &entry.displayName, &entry.hasDisplayName);
-        if ((result = CheckKeys(path, section, kKeys, "DisplayName, Hidden")).ok == 0 ||
-            (result = CheckInternalName(path, section)).ok == 0 ||
-            (result = ReadFlag(path, section, "Hidden", &entry.hidden)).ok == 0) {
+        const IniEntry* keys[kKeyCount];
+        if (!MatchKeys(path, section, kKeys, keys, &result) ||
+            !CheckInternalName(path, section, &result) ||
+            !ReadFlag(path, section, keys[kHidden], "Hidden", &entry.hidden, &result)) {
             if (!LeaveOut(result, skipped)) {
                 return result;
             }
             continue;
         }
+        ReadDisplayName(keys[kName], &entry.displayName, &entry.hasDisplayName);
         entries.push_back(std::move(entry));
     }
     *out = std::move(entries);
@@ -613,10 +687,10 @@ bool MissionStore::ReadSavedMission(const char* name, MissionView* out) {
     const IniSection* section = nullptr;
     if (result.ok != 0) {
         for (const IniSection& s : file.sections) {
-            if (s.folded != "mission") {
+            if (!SameIniName(s.name, "mission")) {
                 result = MakeIniError(path.c_str(), s.line,
                                       "unknown section [%s]; a saved mission has only [Mission]",
-                                      s.name.c_str());
+                                      Text(s.name).c_str());
                 break;
             }
             section = &s;
@@ -625,52 +699,70 @@ bool MissionStore::ReadSavedMission(const char* name, MissionView* out) {
     if (result.ok != 0 && section == nullptr) {
         result = MakeIniError(path.c_str(), 0, "no [Mission] section; add one");
     }
-    static const char* const kKeys[] = {
-        "Aircraft", "Map",  "Type",    "Year",        "Month",
-        "Day",      "Time", "Weather", "AirActivity", "AirDefenseActivity",
-        "Details",  nullptr};
+    enum {
+        kAircraft,
+        kMap,
+        kType,
+        kYear,
+        kMonth,
+        kDay,
+        kTime,
+        kWeather,
+        kAirActivity,
+        kAirDefenseActivity,
+        kDetails,
+        kKeyCount
+    };
+    static constexpr KnownKeys<kKeyCount> kKeys = {
+        {"Aircraft", "Map", "Type", "Year", "Month", "Day", "Time", "Weather", "AirActivity",
+         "AirDefenseActivity", "Details"},
+        "Aircraft, Map, Type, Year, Month, Day, Time, Weather, AirActivity, AirDefenseActivity, "
+        "Details"};
+    const IniEntry* keys[kKeyCount] = {};
     if (result.ok != 0) {
-        result = CheckKeys(path.c_str(), *section, kKeys,
-                           "Aircraft, Map, Type, Year, Month, Day, Time, Weather, AirActivity, "
-                           "AirDefenseActivity, Details");
+        MatchKeys(path.c_str(), *section, kKeys, keys, &result);
     }
     if (result.ok != 0) {
-        const IniEntry* aircraft = section->Find("Aircraft");
-        const IniEntry* map = section->Find("Map");
+        const IniEntry* aircraft = keys[kAircraft];
+        const IniEntry* map = keys[kMap];
         if (aircraft == nullptr || aircraft->text.empty() || map == nullptr || map->text.empty()) {
             result = MakeIniError(path.c_str(), section->line,
                                   "[Mission] needs Aircraft= and Map= with internal names");
         } else {
-            mission.aircraft = aircraft->text;
-            mission.map = map->text;
+            mission.aircraft = Text(aircraft->text);
+            mission.map = Text(map->text);
         }
     }
-    const char* p = path.c_str();
-    if (result.ok != 0 &&
-        ((result = ReadInteger(p, *section, "Type", 0, kMissionTypeCount - 1, &mission.missionType))
-                 .ok == 0 ||
-         (result = ReadInteger(p, *section, "Year", INT32_MIN, INT32_MAX, &mission.year)).ok == 0 ||
-         (result = ReadInteger(p, *section, "Month", 1, 12, &mission.month)).ok == 0 ||
-         (result = ReadInteger(p, *section, "Day", 1, 31, &mission.day)).ok == 0 ||
-         (result = ReadInteger(p, *section, "Time", 0, kTimeOfDayCount - 1, &mission.timeOfDay))
-                 .ok == 0 ||
-         (result = ReadInteger(p, *section, "Weather", 0, kWeatherCount - 1, &mission.weather))
-                 .ok == 0 ||
-         (result = ReadInteger(p, *section, "AirActivity", 0, kActivityLevelCount - 1,
-                               &mission.airActivity))
-                 .ok == 0 ||
-         (result = ReadInteger(p, *section, "AirDefenseActivity", 0, kActivityLevelCount - 1,
-                               &mission.airDefenseActivity))
-                 .ok == 0)) {
-        // result holds the error
+    // Each number in its range; the first that is not ends the reading.
+    struct Number {
+        int key;
+        long long low;
+        long long high;
+        int32_t* out;
+    };
+    const Number numbers[] = {
+        {kType, 0, kMissionTypeCount - 1, &mission.missionType},
+        {kYear, INT32_MIN, INT32_MAX, &mission.year},
+        {kMonth, 1, 12, &mission.month},
+        {kDay, 1, 31, &mission.day},
+        {kTime, 0, kTimeOfDayCount - 1, &mission.timeOfDay},
+        {kWeather, 0, kWeatherCount - 1, &mission.weather},
+        {kAirActivity, 0, kActivityLevelCount - 1, &mission.airActivity},
+        {kAirDefenseActivity, 0, kActivityLevelCount - 1, &mission.airDefenseActivity},
+    };
+    for (const Number& n : numbers) {
+        if (result.ok != 0) {
+            ReadInteger(path.c_str(), *section, keys[n.key], kKeys.names[n.key], n.low, n.high,
+                        n.out, &result);
+        }
     }
     if (result.ok == 0) {
         lastError_ = result.message;
         return false;
     }
-    const IniEntry* details = section->Find("Details");
+    const IniEntry* details = keys[kDetails];
     mission.hasDetails = details != nullptr && !details->text.empty();
-    mission.details = mission.hasDetails ? details->text : std::string();
+    mission.details = mission.hasDetails ? Text(details->text) : std::string();
     *out = std::move(mission);
     return true;
 }

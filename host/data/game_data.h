@@ -40,11 +40,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "framework/contract.h"
+#include "host/ini/index_table.h"
 #include "host/ini/ini_loader.h"
 
 constexpr int32_t kMissionTypeCount = 17; // types 0..16
@@ -93,10 +95,11 @@ template <typename E> class NamedEntries {
 public:
     void Assign(std::vector<E> entries) {
         entries_ = std::move(entries);
-        byName_.clear();
-        byName_.reserve(entries_.size());
+        byName_.Clear();
+        byName_.Reserve(entries_.size());
         for (size_t i = 0; i < entries_.size(); ++i) {
-            byName_.emplace(FoldIniName(entries_[i].name.c_str()), static_cast<int32_t>(i));
+            const std::string& name = entries_[i].name;
+            byName_.Insert(HashIniName(name), static_cast<int32_t>(i), SameName(name));
         }
     }
     const std::vector<E>& All() const { return entries_; }
@@ -119,17 +122,19 @@ public:
         if (name == nullptr || name[0] == '\0') {
             return -1;
         }
-        try {
-            const auto it = byName_.find(FoldIniName(name));
-            return it != byName_.end() ? it->second : -1;
-        } catch (...) { // out of memory while folding: not found
-            return -1;
-        }
+        const std::string_view wanted(name);
+        return byName_.Find(HashIniName(wanted), SameName(wanted));
     }
 
 private:
+    auto SameName(std::string_view name) const {
+        return [this, name](int32_t i) {
+            return SameIniName(entries_[static_cast<size_t>(i)].name, name);
+        };
+    }
+
     std::vector<E> entries_;
-    std::unordered_map<std::string, int32_t> byName_;
+    IndexTable byName_; // ignoring case
 };
 
 // The aircraft class: the ObjectList handed out by OBJ GetClassList.
@@ -150,7 +155,7 @@ public:
 
 private:
     NamedEntries<AircraftEntry> entries_;
-    std::unordered_map<int32_t, int32_t> byValue_;
+    IndexTable byValue_; // of the object values
     // Records are made when first asked for: a catalogue of thousands of aircraft is read without
     // a kilobyte-sized record each, and only the aircraft a screen looks at get one.
     std::vector<std::unique_ptr<uint8_t[]>> records_;

@@ -1,12 +1,16 @@
 #include "host/ini/ini_loader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
+#include <utility>
 
 #include "core/text.h"
+#include "host/ini/index_table.h"
 #include "platform/platform.h"
 
 const char kIniEmptyWord[] = "";
@@ -36,12 +40,50 @@ void Trim(const char*& begin, const char*& end) {
 }
 
 // Shortened copy of a name for messages, so a message stays readable.
-std::string Quote(const std::string& text) {
+std::string Quote(std::string_view text) {
     constexpr size_t kShown = 80;
     if (text.size() <= kShown) {
-        return text;
+        return std::string(text);
     }
-    return text.substr(0, kShown) + "...";
+    return std::string(text.substr(0, kShown)) + "...";
+}
+
+// The end of the line starting at `p` (its "\n", or `stop`), found eight bytes at a time.
+// `*plain` becomes false when the line holds a byte that is not text (a control byte other than
+// tab, a carriage return not just before the line feed or the end, DEL): CheckTextBytes then
+// names it.
+const char* ScanLine(const char* p, const char* stop, bool* plain) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    *plain = true;
+    const char* q = p;
+    while (q < stop) {
+        if (stop - q >= 8) {
+            uint64_t word;
+            std::memcpy(&word, q, sizeof word);
+            // A high bit at each byte below 0x20 and at each DEL (where word ^ 0x7F.. is zero);
+            // the lowest one marks the first such byte exactly (bytes are little-endian here).
+            const uint64_t del = word ^ (kOnes * 0x7F);
+            const uint64_t marks =
+                ((word - kOnes * 0x20) & ~word & kHighs) | ((del - kOnes) & ~del & kHighs);
+            if (marks == 0) {
+                q += 8;
+                continue;
+            }
+            q += std::countr_zero(marks) / 8;
+        }
+        const auto byte = static_cast<unsigned char>(*q);
+        if (byte == '\n') {
+            return q;
+        }
+        // A carriage return ends a line with the line feed after it, or the file.
+        const bool lineEnd = byte == '\r' && (q + 1 == stop || q[1] == '\n');
+        if ((byte < 0x20 && byte != '\t' && !lineEnd) || byte == 0x7F) {
+            *plain = false;
+        }
+        ++q;
+    }
+    return stop;
 }
 
 // Checks that a line holds only text bytes; names the first offending byte.
@@ -80,8 +122,8 @@ void SetWords(ConfigDocument* doc, int addMissing) {
 }
 
 // Pools `text` and answers the pooled copy, or none when the pool refuses it.
-char* Pool(StringPool& pool, const std::string& text) {
-    if (pool.AddString(text.c_str()) == 0) {
+char* Pool(StringPool& pool, std::string_view text) {
+    if (pool.AddText(text.data(), text.size()) == 0) {
         return nullptr;
     }
     return pool.Current();
@@ -185,84 +227,157 @@ IniResult MakeIniError(const char* path, int line, const char* format, ...) {
     return result;
 }
 
-std::string FoldIniName(const char* text, size_t length) {
-    return FoldedCase(std::string(text, length));
+namespace {
+
+// One character of a name as the comparison sees it: a double-byte character of the code page
+// (its two bytes as they are), or one byte with an ASCII capital folded to lower case. No code
+// page has a lead byte below 0x80, so ASCII never asks the code page.
+inline size_t NameCharLength(const unsigned char* p, size_t left) {
+    return (p[0] >= 0x80 && left > 1 && p[1] != 0 && platform::IsLeadByte(p[0]) != 0) ? 2 : 1;
+}
+
+inline unsigned char FoldByte(unsigned char byte) {
+    return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+} // namespace
+
+std::string FoldIniName(std::string_view text) {
+    std::string folded(text);
+    auto* p = reinterpret_cast<unsigned char*>(folded.data());
+    for (size_t i = 0; i < folded.size();) {
+        const size_t step = NameCharLength(p + i, folded.size() - i);
+        if (step == 1) {
+            p[i] = FoldByte(p[i]);
+        }
+        i += step;
+    }
+    return folded;
 }
 
 std::string FoldIniName(const char* text) {
-    return text == nullptr ? std::string() : FoldIniName(text, std::strlen(text));
+    return text == nullptr ? std::string() : FoldIniName(std::string_view(text));
 }
 
-bool EqualsFoldedName(const std::string& folded, const char* text) {
-    if (text == nullptr) {
-        return folded.empty();
-    }
+bool SameIniName(std::string_view a, std::string_view b) {
     // Folding keeps every byte's place, so names of another length never match.
-    if (std::strlen(text) != folded.size()) {
+    if (a.size() != b.size()) {
         return false;
     }
-    // The same walk as FoldIniName, compared as it goes instead of building the key.
-    size_t at = 0;
-    for (size_t i = 0; text[i] != '\0'; ++i, ++at) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80 && platform::IsLeadByte(byte) != 0 && text[i + 1] != '\0') {
-            if (at + 1 >= folded.size() || folded[at] != text[i] || folded[at + 1] != text[i + 1]) {
-                return false;
-            }
-            ++i;
-            ++at;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) {
+        return true; // written alike: the usual case
+    }
+    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
+    for (size_t i = 0; i < a.size();) {
+        if (pa[i] == pb[i] && pa[i] < 0x80) {
+            ++i; // the common case: the same ASCII byte
             continue;
         }
-        const char lower =
-            (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : text[i];
-        if (at >= folded.size() || folded[at] != lower) {
+        const size_t step = NameCharLength(pa + i, a.size() - i);
+        if (step == 2) {
+            // The same lead byte makes b's character double-byte too.
+            if (pa[i] != pb[i] || pa[i + 1] != pb[i + 1]) {
+                return false;
+            }
+        } else if (FoldByte(pa[i]) != FoldByte(pb[i])) {
             return false;
         }
+        i += step;
     }
-    return at == folded.size();
+    return true;
 }
 
-const IniEntry* IniSection::Find(const char* key) const {
+uint32_t HashIniName(std::string_view name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    uint32_t hash = IndexTable::kHashStart;
+    for (size_t i = 0; i < name.size();) {
+        const size_t step = NameCharLength(p + i, name.size() - i);
+        if (step == 2) {
+            hash = IndexTable::HashByte(IndexTable::HashByte(hash, p[i]), p[i + 1]);
+        } else {
+            hash = IndexTable::HashByte(hash, FoldByte(p[i]));
+        }
+        i += step;
+    }
+    return hash;
+}
+
+struct IniFile::Storage {
+    std::string bytes;
+    std::vector<IniEntry> entries; // of every section, in file order
+    IndexTable sectionIndex;       // section names, hashed ignoring case
+};
+
+const IniEntry* IniSection::Find(std::string_view key) const {
     for (const IniEntry& entry : entries) {
-        if (EqualsFoldedName(entry.folded, key)) {
+        if (SameIniName(entry.name, key)) {
             return &entry;
         }
     }
     return nullptr;
 }
 
-const IniSection* IniFile::Find(const char* section) const {
-    for (const IniSection& s : sections) {
-        if (EqualsFoldedName(s.folded, section)) {
-            return &s;
-        }
+const IniSection* IniFile::Find(std::string_view section) const {
+    if (storage == nullptr) {
+        return nullptr;
     }
-    return nullptr;
+    const int32_t at = storage->sectionIndex.Find(HashIniName(section), [&](int32_t i) {
+        return static_cast<size_t>(i) < sections.size() && SameIniName(sections[i].name, section);
+    });
+    return at >= 0 ? &sections[static_cast<size_t>(at)] : nullptr;
 }
 
-IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile* out) {
-    out->path = path != nullptr ? path : "";
-    out->byteSize = size;
-    out->sections.clear();
-    if (size > kIniMaxFileSize) {
-        return MakeIniError(path, 0,
-                            "file is larger than %d bytes; split it or remove unused entries",
-                            static_cast<int>(kIniMaxFileSize));
-    }
-    const char* p = data;
-    const char* const stop = data + size;
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+namespace {
+
+// Where a section's entries begin in the file's entry list, while the list still grows.
+struct SectionSpan {
+    size_t first = 0;
+    size_t count = 0;
+};
+
+// Parses storage->bytes into `out` (sections) and storage (entries, section index).
+IniResult ParseStorage(const char* path, IniFile::Storage* storage, IniFile* out,
+                       std::vector<SectionSpan>* spans) {
+    std::string& bytes = storage->bytes;
+    // The byte just past a name or text is read before it is overwritten: a blank, "=", "]", a
+    // line end, or the string's own terminator after the last line.
+    const auto Terminate = [](const char* at) { *const_cast<char*>(at) = '\0'; };
+    const char* p = bytes.data();
+    const char* const stop = p + bytes.size();
+    if (bytes.size() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
         p += 3;
     }
-    std::unordered_map<std::string, int> sectionLines; // folded name -> line
-    std::unordered_map<std::string, int> keyLines;     // of a long current section
+    // Every line holds at most one entry, every "[" opens at most one section: neither list
+    // nor the sections' index moves while they are filled.
+    size_t lines = 1;
+    size_t brackets = 0;
+    for (const char* q = p; q < stop;) {
+        // Byte-sized counts over runs of at most 255 bytes: a loop the compiler widens.
+        const char* runEnd = q + std::min<size_t>(255, static_cast<size_t>(stop - q));
+        uint8_t runLines = 0;
+        uint8_t runBrackets = 0;
+        for (; q < runEnd; ++q) {
+            runLines = static_cast<uint8_t>(runLines + (*q == '\n' ? 1 : 0));
+            runBrackets = static_cast<uint8_t>(runBrackets + (*q == '[' ? 1 : 0));
+        }
+        lines += runLines;
+        brackets += runBrackets;
+    }
+    storage->entries.reserve(lines);
+    out->sections.reserve(brackets);
+    spans->reserve(brackets);
+    storage->sectionIndex.Reserve(brackets);
+    std::vector<IniEntry>& entries = storage->entries;
+    IndexTable& sectionIndex = storage->sectionIndex;
+    IndexTable keyIndex; // of a long current section
     constexpr size_t kDirectKeySearch = 16;
     int line = 0;
     while (p < stop) {
         ++line;
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', stop - p));
-        const char* next = eol != nullptr ? eol + 1 : stop;
-        const char* end = eol != nullptr ? eol : stop;
+        bool plain = true;
+        const char* end = ScanLine(p, stop, &plain);
+        const char* next = end < stop ? end + 1 : stop;
         if (end > p && end[-1] == '\r') {
             --end;
         }
@@ -272,9 +387,11 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
             return MakeIniError(path, line, "line is longer than %d bytes; shorten it",
                                 static_cast<int>(kIniMaxLineLength));
         }
-        IniResult bytes = CheckTextBytes(path, line, begin, end);
-        if (bytes.ok == 0) {
-            return bytes;
+        if (!plain) {
+            IniResult bytesOk = CheckTextBytes(path, line, begin, end);
+            if (bytesOk.ok == 0) {
+                return bytesOk;
+            }
         }
         Trim(begin, end);
         if (begin == end || *begin == ';' || *begin == '#') {
@@ -301,18 +418,24 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
                 return MakeIniError(path, line, "empty section name; name the section");
             }
             IniSection section;
-            section.name.assign(nameBegin, nameEnd);
-            section.folded = FoldIniName(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+            section.name = IniText(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+            Terminate(nameEnd);
             section.line = line;
-            const auto [first, added] = sectionLines.emplace(section.folded, line);
-            if (!added) {
+            const auto index = static_cast<int32_t>(out->sections.size());
+            const int32_t first =
+                sectionIndex.Insert(HashIniName(section.name), index, [&](int32_t i) {
+                    return SameIniName(out->sections[static_cast<size_t>(i)].name, section.name);
+                });
+            if (first >= 0) {
                 return MakeIniError(path, line,
                                     "duplicate section [%s] (first at line %d; names ignore case); "
                                     "merge the two or rename one",
-                                    Quote(section.name).c_str(), first->second);
+                                    Quote(section.name).c_str(),
+                                    out->sections[static_cast<size_t>(first)].line);
             }
-            out->sections.push_back(std::move(section));
-            keyLines.clear();
+            out->sections.push_back(section);
+            spans->push_back(SectionSpan{entries.size(), 0});
+            keyIndex.Clear();
             continue;
         }
         if (out->sections.empty()) {
@@ -334,45 +457,91 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
         const char* textBegin = equals + 1;
         const char* textEnd = end;
         Trim(textBegin, textEnd);
-        IniSection& section = out->sections.back();
         IniEntry entry;
-        entry.name.assign(nameBegin, nameEnd);
-        entry.text.assign(textBegin, textEnd);
-        entry.folded = FoldIniName(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+        entry.name = IniText(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+        entry.text = IniText(textBegin, static_cast<size_t>(textEnd - textBegin));
+        Terminate(nameEnd);
+        Terminate(textEnd);
         entry.line = line;
         // A few keys are compared directly; a section that grows long gets a hash of its names,
         // so that no section costs more than linear time.
-        int firstLine = 0;
-        if (section.entries.size() < kDirectKeySearch) {
-            for (const IniEntry& earlier : section.entries) {
-                if (earlier.folded == entry.folded) {
-                    firstLine = earlier.line;
-                    break;
-                }
+        SectionSpan& span = spans->back();
+        const IniEntry* earlier = nullptr;
+        if (span.count < kDirectKeySearch) {
+            for (size_t i = span.first; i < span.first + span.count && earlier == nullptr; ++i) {
+                const IniText& name = entries[i].name;
+                earlier = name.size() == entry.name.size() && SameIniName(name, entry.name)
+                              ? &entries[i]
+                              : nullptr;
             }
         } else {
-            if (keyLines.empty()) {
-                for (const IniEntry& earlier : section.entries) {
-                    keyLines.emplace(earlier.folded, earlier.line);
+            const auto same = [&](int32_t i) {
+                return SameIniName(entries[static_cast<size_t>(i)].name, entry.name);
+            };
+            if (keyIndex.Empty()) {
+                for (size_t i = span.first; i < span.first + span.count; ++i) {
+                    keyIndex.Insert(HashIniName(entries[i].name), static_cast<int32_t>(i),
+                                    [](int32_t) { return false; }); // names already unique
                 }
             }
-            const auto [first, added] = keyLines.emplace(entry.folded, line);
-            firstLine = added ? 0 : first->second;
+            const int32_t first = keyIndex.Insert(HashIniName(entry.name),
+                                                  static_cast<int32_t>(entries.size()), same);
+            earlier = first >= 0 ? &entries[static_cast<size_t>(first)] : nullptr;
         }
-        if (firstLine != 0) {
+        if (earlier != nullptr) {
             return MakeIniError(path, line,
                                 "duplicate key %s in section [%s] (first at line %d; names ignore "
                                 "case); remove one of them",
-                                Quote(entry.name).c_str(), Quote(section.name).c_str(), firstLine);
+                                Quote(entry.name).c_str(), Quote(out->sections.back().name).c_str(),
+                                earlier->line);
         }
-        section.entries.push_back(std::move(entry));
+        entries.push_back(entry);
+        ++span.count;
     }
     return Success();
 }
 
+// Parses the bytes `storage` holds into `out`; on an error `out` keeps what was read before it.
+IniResult ParseOwnedText(const char* path, std::shared_ptr<IniFile::Storage> storage,
+                         IniFile* out) {
+    out->byteSize = storage->bytes.size();
+    if (storage->bytes.size() > kIniMaxFileSize) {
+        return MakeIniError(path, 0,
+                            "file is larger than %d bytes; split it or remove unused entries",
+                            static_cast<int>(kIniMaxFileSize));
+    }
+    std::vector<SectionSpan> spans;
+    const IniResult result = ParseStorage(path, storage.get(), out, &spans);
+    for (size_t s = 0; s < spans.size(); ++s) {
+        out->sections[s].entries =
+            std::span<const IniEntry>(storage->entries.data() + spans[s].first, spans[s].count);
+    }
+    out->storage = std::move(storage);
+    return result;
+}
+
+} // namespace
+
+IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile* out) {
+    out->path = path != nullptr ? path : "";
+    out->byteSize = size;
+    out->sections.clear();
+    out->storage.reset();
+    if (size > kIniMaxFileSize) {
+        return MakeIniError(path, 0,
+                            "file is larger than %d bytes; split it or remove unused entries",
+                            static_cast<int>(kIniMaxFileSize));
+    }
+    auto storage = std::make_shared<IniFile::Storage>();
+    storage->bytes.assign(data, size);
+    return ParseOwnedText(path, std::move(storage), out);
+}
+
 IniResult ParseIniFile(const char* path, IniFile* out) {
     out->path = path != nullptr ? path : "";
+    out->byteSize = 0;
     out->sections.clear();
+    out->storage.reset();
     if (path == nullptr || path[0] == '\0') {
         return MakeIniError("", 0, "no file name given");
     }
@@ -380,7 +549,8 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
     int status = platform::kOpenDone;
     // Regular files only: a FIFO named like a game file would otherwise block for good. The
     // platform turns "\\" into the system's separator, leaving double-byte characters whole.
-    std::FILE* file = platform::OpenRegularFile(path, &status);
+    long long length = -1;
+    std::FILE* file = platform::OpenRegularFile(path, &status, &length);
     if (file == nullptr) {
         const int error = errno;
         IniResult result =
@@ -394,28 +564,34 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
         result.notFound = status == platform::kOpenNotFound ? 1 : 0;
         return result;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0); // read straight into the chunk: no second buffer
-    std::string data;
-    char chunk[16384];
+    std::setvbuf(file, nullptr, _IONBF, 0); // read straight into the text: no second buffer
+    auto storage = std::make_shared<IniFile::Storage>();
+    std::string& data = storage->bytes;
+    // Sized once from the file's length; one byte more shows a file that grew meanwhile, or one
+    // larger than any file read.
+    size_t room = length < 0 ? 64 * 1024 : kIniMaxFileSize + 1;
+    if (length >= 0 && static_cast<unsigned long long>(length) < kIniMaxFileSize) {
+        room = static_cast<size_t>(length) + 1;
+    }
+    size_t size = 0;
     bool failed = false;
     for (;;) {
-        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        data.append(chunk, got);
-        if (data.size() > kIniMaxFileSize) {
+        data.resize(room);
+        size += std::fread(data.data() + size, 1, room - size, file);
+        if (size < room || room == kIniMaxFileSize + 1) {
+            failed = size < room && std::ferror(file) != 0;
             break;
         }
-        if (got < sizeof chunk) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
+        room = std::min(room * 2, kIniMaxFileSize + 1);
     }
     std::fclose(file);
+    data.resize(size);
     if (failed) {
         return MakeIniError(path, 0,
                             "cannot read the file; check that it is a readable file, not a "
                             "directory");
     }
-    return ParseIniText(path, data.data(), data.size(), out);
+    return ParseOwnedText(path, std::move(storage), out);
 }
 
 IniResult LoadIniDocumentFromText(const char* path, const char* data, size_t size, int addMissing,
@@ -471,8 +647,8 @@ bool SameIniContent(const IniFile& a, const IniFile& b) {
         return false;
     }
     for (size_t s = 0; s < a.sections.size(); ++s) {
-        const std::vector<IniEntry>& x = a.sections[s].entries;
-        const std::vector<IniEntry>& y = b.sections[s].entries;
+        const std::span<const IniEntry> x = a.sections[s].entries;
+        const std::span<const IniEntry> y = b.sections[s].entries;
         if (a.sections[s].name != b.sections[s].name || x.size() != y.size()) {
             return false;
         }

@@ -30,7 +30,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/config_document.h"
@@ -50,21 +53,40 @@ struct IniResult {
     std::string message; // "<file>:<line>: what is wrong; what to do"; empty when ok
 };
 
+// A parsed file: names and texts are views of the file's bytes, which the IniFile holds (shared
+// by its copies), so reading a file allocates a few large blocks, not a few a line. Each is
+// terminated in place (the byte after it, a blank, "=", "]" or line end, is overwritten once it
+// has been read), so it is a C string too. Views stay valid while any copy of the IniFile lives.
+class IniText : public std::string_view {
+public:
+    using std::string_view::basic_string_view;
+    const char* c_str() const { return data() != nullptr ? data() : ""; }
+    std::string str() const { return std::string(*this); }
+    operator std::string() const { return str(); }
+};
+inline std::string operator+(std::string a, const IniText& b) {
+    return a.append(b);
+}
+inline std::string operator+(const char* a, const IniText& b) {
+    return std::string(a).append(b);
+}
+inline std::string operator+(const IniText& a, std::string_view b) {
+    return a.str().append(b);
+}
+
 struct IniEntry {
-    std::string name;   // trimmed
-    std::string folded; // the name as FoldIniName gives it, folded once when the file is read
-    std::string text;   // trimmed, possibly empty
+    IniText name; // trimmed
+    IniText text; // trimmed, possibly empty
     int line = 0;
 };
 
 struct IniSection {
-    std::string name;   // trimmed
-    std::string folded; // the name as FoldIniName gives it
+    IniText name; // trimmed
     int line = 0;
-    std::vector<IniEntry> entries; // file order
+    std::span<const IniEntry> entries; // file order
 
     // The entry of that name ignoring case, or none.
-    const IniEntry* Find(const char* key) const;
+    const IniEntry* Find(std::string_view key) const;
 };
 
 struct IniFile {
@@ -72,7 +94,11 @@ struct IniFile {
     size_t byteSize = 0;
     std::vector<IniSection> sections; // file order
 
-    const IniSection* Find(const char* section) const;
+    // The section of that name ignoring case, or none; hashed.
+    const IniSection* Find(std::string_view section) const;
+
+    struct Storage; // the bytes, the entries and the sections' index
+    std::shared_ptr<const Storage> storage;
 };
 
 // True when both hold the same sections and keys, names and texts, in the same order (line numbers
@@ -111,7 +137,9 @@ IniResult MakeIniError(const char* path, int line, const char* format, ...)
 
 // The key under which names are compared: ASCII letters folded to lower case, double-byte
 // characters of the active code page kept as they are.
-std::string FoldIniName(const char* text, size_t length);
-std::string FoldIniName(const char* text);
-// True when `text` folds to `folded` (a key FoldIniName made), without building a new key.
-bool EqualsFoldedName(const std::string& folded, const char* text);
+std::string FoldIniName(std::string_view text);
+std::string FoldIniName(const char* text); // none folds to ""
+// True when both names fold to the same key, without building either key.
+bool SameIniName(std::string_view a, std::string_view b);
+// A hash of the folded key (equal for names SameIniName accepts), for IndexTable.
+uint32_t HashIniName(std::string_view name);

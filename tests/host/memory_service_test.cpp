@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace host {
 namespace {
@@ -31,6 +32,43 @@ TEST_F(MemoryTest, AccountsLiveBlocksPerTag) {
     memory.Free(b);
     memory.Free(c);
     EXPECT_TRUE(memory.TagsWithLiveBlocks().empty());
+    EXPECT_TRUE(journal.Breaches().empty());
+}
+
+// Thousands of blocks freed in a scrambled order: every block still live stays known (and every
+// freed one forgotten) at each point, whatever the table had to move to close the gaps.
+TEST_F(MemoryTest, ManyBlocksFreedInAnyOrderStayAccountedFor) {
+    constexpr size_t kBlocks = 5000;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < kBlocks; ++i) {
+        blocks.push_back(memory.Allocate(static_cast<uint32_t>(1 + i % 64), 0, 0,
+                                         i % 3 == 0 ? "MAIN" : "SMSN"));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    std::vector<size_t> order(kBlocks);
+    for (size_t i = 0; i < kBlocks; ++i) {
+        order[i] = (i * 2654435761u) % kBlocks; // a fixed scramble (the multiplier is odd)
+    }
+    std::vector<bool> freed(kBlocks, false);
+    for (size_t step = 0; step < kBlocks; ++step) {
+        if (freed[order[step]]) {
+            continue; // the scramble may repeat an index; each block is freed once
+        }
+        memory.Free(blocks[order[step]]);
+        freed[order[step]] = true;
+        if (step % 500 == 0) {
+            for (size_t i = 0; i < kBlocks; ++i) {
+                ASSERT_EQ(memory.IsLive(blocks[i]), freed[i] ? 0 : 1) << "block " << i;
+            }
+        }
+    }
+    for (size_t i = 0; i < kBlocks; ++i) {
+        if (!freed[i]) {
+            memory.Free(blocks[i]);
+        }
+    }
+    EXPECT_EQ(memory.Use("MAIN").liveBlocks + memory.Use("SMSN").liveBlocks, 0u);
+    EXPECT_EQ(memory.Use("MAIN").liveBytes + memory.Use("SMSN").liveBytes, 0u);
     EXPECT_TRUE(journal.Breaches().empty());
 }
 

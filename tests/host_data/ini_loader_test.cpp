@@ -175,6 +175,14 @@ TEST_F(IniErrors, EveryErrorNamesFileLineAndLeavesNoDocument) {
         {"control byte", "[S]\nK=a\x1b[0m\n", 2, "control byte 0x1B at column 4"},
         {"delete byte", "[S]\nK=\x7f\n", 2, "control byte 0x7F"},
         {"lone carriage return", "[S]\rK=1\n", 1, "carriage return without line feed"},
+        // Long lines are scanned eight bytes at a time: a bad byte past the first eight, after
+        // an allowed tab and high bytes, is still found and named at its column.
+        {"control byte far into a line", "[S]\nKey=\tabc\xE9\xE9" "defghij\x01kl\n", 2,
+         "control byte 0x01 at column 18"},
+        {"delete byte far into a line", "[S]\nKey=abcdefghijklmnop\x7fq\r\n", 2,
+         "control byte 0x7F at column 21"},
+        {"carriage return inside a long line", "[S]\nKey=abcdefghijkl\rmnop\r\n", 2,
+         "carriage return without line feed at column 17"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -204,7 +212,7 @@ TEST_F(IniErrors, LineLengthLimitIsExact) {
     const std::string over = "[S]\r\nK=" + std::string(kIniMaxLineLength - 1, 'x') + "\r\n";
     IniFile file;
     EXPECT_EQ(ParseIniText("f.ini", fits.data(), fits.size(), &file).ok, 1);
-    EXPECT_EQ(file.sections.at(0).entries.at(0).text.size(), kIniMaxLineLength - 2);
+    EXPECT_EQ(file.sections.at(0).entries[0].text.size(), kIniMaxLineLength - 2);
     const IniResult result = ParseIniText("f.ini", over.data(), over.size(), &file);
     EXPECT_EQ(result.ok, 0);
     EXPECT_EQ(result.line, 2);
@@ -282,8 +290,8 @@ TEST_F(IniDocumentShape, EmptyDocumentForAFileNotYetWritten) {
 
 } // namespace
 
-// Lookups compare against the names folded when the file was read: only ASCII letters fold, and
-// the trail byte of a double-byte character (which may look like a capital) never does.
+// Names compare as their folded keys do: only ASCII letters fold, and the trail byte of a
+// double-byte character (which may look like a capital) never does. Equal names hash alike.
 TEST(IniNames, LookupsMatchTheFoldedNames) {
     struct Case {
         const char* label;
@@ -306,9 +314,12 @@ TEST(IniNames, LookupsMatchTheFoldedNames) {
         SCOPED_TRACE(c.label);
         ScopedCodePage page(c.codePage);
         ASSERT_TRUE(page.ok());
-        const std::string folded = FoldIniName(c.name);
-        EXPECT_EQ(EqualsFoldedName(folded, c.asked), c.equal);
-        EXPECT_EQ(EqualsFoldedName(folded, c.asked), folded == FoldIniName(c.asked));
+        EXPECT_EQ(SameIniName(c.name, c.asked), c.equal);
+        EXPECT_EQ(SameIniName(c.asked, c.name), c.equal);
+        EXPECT_EQ(FoldIniName(c.name) == FoldIniName(c.asked), c.equal);
+        if (c.equal) {
+            EXPECT_EQ(HashIniName(c.name), HashIniName(c.asked));
+        }
 
         const std::string text = std::string("[S]\n") + c.name + "=1\n";
         IniFile file;
@@ -318,5 +329,5 @@ TEST(IniNames, LookupsMatchTheFoldedNames) {
             EXPECT_NE(file.Find("s"), nullptr);
         }
     }
-    EXPECT_FALSE(EqualsFoldedName("a", nullptr));
+    EXPECT_EQ(FoldIniName(static_cast<const char*>(nullptr)), "");
 }
