@@ -28,9 +28,34 @@ char g_overflow[64];
 DWORD g_firstCode = 0;
 constexpr DWORD kReporterWaitMs = 30000; // a report that hangs must not keep the process alive
 
+HANDLE g_watched = nullptr; // the thread that installed the report: menuhost's only one
+
 DWORD WINAPI Reporter(void*) {
-    WaitForSingleObject(g_wake, INFINITE);
-    ReportCrash(g_overflow);
+    const HANDLE events[] = {g_wake, g_watched};
+    if (WaitForMultipleObjects(g_watched != nullptr ? 2 : 1, events, FALSE, INFINITE) ==
+        WAIT_OBJECT_0) {
+        ReportCrash(g_overflow);
+        return 0;
+    }
+    // The watched thread ended and the process did not (ending the process ends this thread
+    // first): the system ended it for a fault it could not hand to the filter. 64-bit Wine does
+    // that with a stack overflow, and ends the thread with 0. Say so, and end the process with
+    // the fault's code, never with 0 as if it had finished; waiting on would keep the process
+    // alive forever.
+    DWORD code = 0;
+    GetExitCodeThread(g_watched, &code);
+    char what[96];
+    size_t length = 0;
+    AppendName(what, sizeof what, &length, "its thread ended by the system, ");
+    if ((code & 0xF0000000u) != 0xC0000000u) {
+        code = EXCEPTION_STACK_OVERFLOW;
+        AppendName(what, sizeof what, &length, "most likely a ");
+    }
+    char name[64];
+    NameCrash(code, name, sizeof name);
+    AppendName(what, sizeof what, &length, name);
+    ReportCrash(what);
+    TerminateProcess(GetCurrentProcess(), code);
     return 0;
 }
 
@@ -108,6 +133,11 @@ void OnCrash(CrashReport report, void* context) {
         return;
     }
     g_installed = true;
+    // Room for the system to hand a stack overflow to the filter at all (64-bit Wine has none
+    // without it and ends the thread alone).
+    ULONG reserve = 64 * 1024;
+    SetThreadStackGuarantee(&reserve);
+    g_watched = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, GetCurrentThreadId());
     g_wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     g_reporter = g_wake != nullptr
                      ? CreateThread(nullptr, 256 * 1024, Reporter, nullptr, 0, &g_reporterId)

@@ -12,6 +12,7 @@
 #endif
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,6 +140,15 @@ class MenuhostCrash : public ::testing::TestWithParam<CrashCase> {};
 // plug-in; and the process still ends of the fault.
 TEST_P(MenuhostCrash, KeepsTheJournalReportsTheStepAndStillEndsOfTheFault) {
     const CrashCase& c = GetParam();
+#if defined(_WIN64)
+    // 64-bit Wine runs out of stack itself while dispatching a stack overflow (it has only the
+    // guard page for it) and ends the process with the code before any handler runs; Windows
+    // hands it to the filter, with the room SetThreadStackGuarantee keeps.
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (c.key == 8 && ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr) {
+        GTEST_SKIP() << "64-bit Wine hands a stack overflow to no handler";
+    }
+#endif
     const fs::path work = fs::path(MENU_TEST_WORK_DIR) / (std::string("crash-") + c.name);
     std::error_code ec;
     fs::remove_all(work, ec);
@@ -167,30 +177,38 @@ TEST_P(MenuhostCrash, KeepsTheJournalReportsTheStepAndStillEndsOfTheFault) {
     EXPECT_LT(step, call);
     EXPECT_EQ(out.find("-- show"), std::string::npos); // nothing ran after the fault
 
-    const std::string report = std::string("menuhost: crashed (") + c.fault +
-                               ") in step crash.tour:2 \"key " + std::to_string(c.key) +
-                               "\", in the screen Main (plug-in portico, ";
-    EXPECT_EQ(Count(err, report), 1u);
+    // (64-bit Wine ends the thread of a stack overflow without handing it on: the report says
+    // "its thread ended by the system, most likely a stack overflow (0xC00000FD)".)
+    EXPECT_EQ(Count(err, "menuhost: crashed ("), 1u);
+    const size_t fault = err.find(c.fault);
+    const std::string where = ") in step crash.tour:2 \"key " + std::to_string(c.key) +
+                              "\", in the screen Main (plug-in portico, ";
+    ASSERT_NE(fault, std::string::npos);
+    EXPECT_LT(err.find("menuhost: crashed ("), fault);
+    EXPECT_EQ(err.find(where), fault + std::strlen(c.fault));
     EXPECT_NE(err.find("faulty_crash"), std::string::npos);
     EXPECT_NE(err.find("fault of the plug-in"), std::string::npos);
 
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's handler was there before ours and runs after it: it reports the fault
+    // itself and ends the process with its own exit status.
+    const bool sanitizerEnds = c.code != SIGABRT;
+#else
+    const bool sanitizerEnds = false;
+#endif
+    if (sanitizerEnds) {
+        EXPECT_NE(err.find("AddressSanitizer"), std::string::npos);
+        EXPECT_LT(err.find(where), err.find("AddressSanitizer"));
+        EXPECT_TRUE(ending.signaled || ending.code != 0);
+    } else {
+        EXPECT_EQ(ending.signaled, c.signaled);
+        EXPECT_EQ(ending.code, c.code);
+    }
     if (!HasFailure()) {
         // Kept for a look when the test fails. (Under Wine, the debugger it starts for a crash
         // may still hold the script open for a moment.)
         fs::remove_all(work, ec);
     }
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's handler was there before ours and runs after it: it reports the fault
-    // itself and ends the process with its own exit status.
-    if (c.code != SIGABRT) {
-        EXPECT_NE(err.find("AddressSanitizer"), std::string::npos);
-        EXPECT_LT(err.find(report), err.find("AddressSanitizer"));
-        EXPECT_TRUE(ending.signaled || ending.code != 0);
-        return;
-    }
-#endif
-    EXPECT_EQ(ending.signaled, c.signaled);
-    EXPECT_EQ(ending.code, c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MenuhostCrash, ::testing::ValuesIn(kCases),
