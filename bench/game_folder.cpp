@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -157,7 +158,14 @@ void MakeGameFolder(const fs::path& root, const fs::path& sampleGame, const Game
 }
 
 fs::path ScratchFolder(const std::string& what) {
-    return fs::temp_directory_path() / ("menu-bench-" + what);
+    // One folder a run: two benchmarks started at once must not build into each other's.
+    static const std::string run = [] {
+        std::random_device device;
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(device()));
+        return std::string(text);
+    }();
+    return fs::temp_directory_path() / ("menu-bench-" + run + "-" + what);
 }
 
 std::string ReadBytes(const fs::path& path) {

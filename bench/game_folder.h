@@ -32,7 +32,8 @@ struct GameSize {
 void MakeGameFolder(const std::filesystem::path& root, const std::filesystem::path& sampleGame,
                     const GameSize& size, uint32_t seed = 1);
 
-// A scratch folder under the system's temporary directory, named after `what`.
+// A scratch folder under the system's temporary directory, named after `what` and this run (so
+// that benchmarks started at once never share one).
 std::filesystem::path ScratchFolder(const std::string& what);
 
 // The whole file as bytes ("" when it cannot be read).

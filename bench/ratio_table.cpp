@@ -19,14 +19,16 @@ std::string Name(const std::string& size, const std::string& work, const char* s
 // progress.
 class Collector final : public benchmark::BenchmarkReporter {
 public:
+    explicit Collector(Clock clock) : clock_(clock) {}
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
                 continue;
             }
-            const double ms = run.GetAdjustedRealTime() *
-                              benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+            const double time =
+                clock_ == Clock::kCpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+            const double ms = time * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
                               benchmark::GetTimeUnitMultiplier(run.time_unit);
             const std::string name = run.run_name.function_name;
             times[name][run.repetition_index] = ms;
@@ -34,6 +36,9 @@ public:
         }
     }
     std::map<std::string, std::map<int64_t, double>> times; // name -> repetition -> ms
+
+private:
+    Clock clock_;
 };
 
 double Median(std::vector<double> values) {
@@ -62,7 +67,10 @@ void RatioTable::Add(const std::string& size, const std::string& work, double ta
                              std::pair<const char*, Timed>{"floor", std::move(timedFloor)}}) {
         benchmark::internal::Benchmark* b =
             benchmark::RegisterBenchmark(Name(size, work, side).c_str(), fn);
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+        b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+        if (clock_ == Clock::kWall) {
+            b->UseRealTime();
+        }
         if (iterations > 0) {
             b->Iterations(iterations);
         } else {
@@ -85,7 +93,7 @@ int RatioTable::Run(int* argc, char** argv) {
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
-    Collector collector;
+    Collector collector(clock_);
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
     // Targets hold at the largest size of each work, which is registered last.

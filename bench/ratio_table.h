@@ -22,8 +22,15 @@ using Timed = std::function<void(benchmark::State&)>;
 
 constexpr int kRepetitions = 7;
 
+// What a repetition's time is: the CPU time of the timing thread (what the work itself costs,
+// whatever else the shared machine runs meanwhile), or the time on the wall, for work that waits
+// on the device (a flush to disk) as its floor does.
+enum class Clock { kCpu, kWall };
+
 class RatioTable {
 public:
+    explicit RatioTable(Clock clock = Clock::kCpu) : clock_(clock) {}
+
     // `iterations` 0 lets Google Benchmark choose; whole-screen steps take a fixed few.
     void Add(const std::string& size, const std::string& work, double target, Timed timedWork,
              Timed timedFloor, int iterations = 0);
@@ -38,6 +45,7 @@ private:
         std::string work;
         double target;
     };
+    Clock clock_;
     std::vector<Row> rows_;
 };
 

@@ -62,7 +62,8 @@ void TimeFloor(benchmark::State& state, const Roster& roster) {
 
 int main(int argc, char** argv) {
     const std::vector<int> sizes = bench::SizesArgument(&argc, argv, "pilots", {1000, 5000});
-    bench::RatioTable table;
+    // Both sides wait for the roster to reach the device: time on the wall.
+    bench::RatioTable table(bench::Clock::kWall);
     std::vector<std::unique_ptr<Roster>> rosters;
     for (int pilots : sizes) {
         rosters.push_back(std::make_unique<Roster>());

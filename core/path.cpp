@@ -17,7 +17,7 @@ void MakeEmpty(char* buffer, size_t size) {
 }
 
 size_t CharStep(const char* p) {
-    return (platform::IsLeadByte(static_cast<unsigned char>(p[0])) != 0 && p[1] != 0) ? 2 : 1;
+    return (platform::StartsDoubleByte(static_cast<unsigned char>(p[0])) != 0 && p[1] != 0) ? 2 : 1;
 }
 
 // The last single-byte `c` of `text`, walking by characters: in the double-byte code pages a

@@ -12,7 +12,7 @@ bool IsSpace(unsigned char c) {
 
 // Steps one character: two bytes for a complete double-byte character, else one.
 size_t CharStep(const unsigned char* p) {
-    return (platform::IsLeadByte(p[0]) != 0 && p[1] != 0) ? 2 : 1;
+    return (platform::StartsDoubleByte(p[0]) != 0 && p[1] != 0) ? 2 : 1;
 }
 
 char* MapCase(char* text, size_t length, char from, char to) {
@@ -25,7 +25,7 @@ char* MapCase(char* text, size_t length, char from, char to) {
         // Trail bytes of double-byte characters may fall in the ASCII letter range; they are
         // skipped with their lead byte and never mapped. A lead byte at the end stands alone.
         const size_t step =
-            (platform::IsLeadByte(p[i]) != 0 && i + 1 < length && p[i + 1] != 0) ? 2 : 1;
+            (platform::StartsDoubleByte(p[i]) != 0 && i + 1 < length && p[i + 1] != 0) ? 2 : 1;
         if (step == 1 && p[i] >= static_cast<unsigned char>(from) &&
             p[i] <= static_cast<unsigned char>(from + 25)) {
             p[i] = static_cast<unsigned char>(p[i] - from + to);
@@ -119,8 +119,14 @@ char* TrimRight(char* text) {
     if (text == nullptr) {
         return nullptr;
     }
-    // Walk by characters so a trail byte that looks like white space is never taken for one.
     auto* p = reinterpret_cast<unsigned char*>(text);
+    // A last byte that is no white space ends a character that is none (a double-byte character
+    // never counts as white space): nothing to remove, and no walk needed.
+    const size_t length = std::strlen(text);
+    if (length == 0 || !IsSpace(p[length - 1])) {
+        return text;
+    }
+    // Walk by characters so a trail byte that looks like white space is never taken for one.
     size_t end = 0; // just past the last character that is not white space
     size_t i = 0;
     while (p[i] != 0) {

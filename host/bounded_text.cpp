@@ -18,36 +18,54 @@ std::string Format(const char* format, ...) {
     return std::string(buffer);
 }
 
-std::string Bounded(const char* text, size_t limit) {
+std::string_view BoundedView(const char* text, size_t limit) {
     if (text == nullptr) {
-        return std::string();
+        return std::string_view();
     }
     const void* end = std::memchr(text, 0, limit);
     const size_t length =
         end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
-    return std::string(text, length);
+    return std::string_view(text, length);
+}
+
+std::string Bounded(const char* text, size_t limit) {
+    return std::string(BoundedView(text, limit));
+}
+
+void AppendQuoted(std::string& out, const char* text, size_t limit) {
+    if (text == nullptr) {
+        out += "none";
+        return;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    const std::string_view body = BoundedView(text, limit);
+    out.reserve(out.size() + body.size() + 2);
+    out += '"';
+    size_t run = 0; // start of the bytes that need no escape, appended together
+    for (size_t i = 0; i < body.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(body[i]);
+        if (u >= 0x20 && u != '"') {
+            continue;
+        }
+        out.append(body.data() + run, i - run);
+        run = i + 1;
+        if (u == '"') {
+            out += "\\\"";
+        } else {
+            const char escape[] = {'\\', 'x', kHex[u >> 4], kHex[u & 0xF]};
+            out.append(escape, sizeof escape);
+        }
+    }
+    out.append(body.data() + run, body.size() - run);
+    if (body.size() == limit) {
+        out += "...(unterminated)";
+    }
+    out += '"';
 }
 
 std::string Quote(const char* text, size_t limit) {
-    if (text == nullptr) {
-        return "none";
-    }
-    std::string out = "\"";
-    const std::string body = Bounded(text, limit);
-    for (char c : body) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20) {
-            out += Format("\\x%02X", u);
-        } else if (c == '"') {
-            out += "\\\"";
-        } else {
-            out += c;
-        }
-    }
-    if (std::memchr(text, 0, limit) == nullptr) {
-        out += "...(unterminated)";
-    }
-    out += "\"";
+    std::string out;
+    AppendQuoted(out, text, limit);
     return out;
 }
 

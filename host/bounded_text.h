@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -17,10 +18,17 @@ std::string Format(const char* format, ...)
 #endif
     ;
 
+// How far a plug-in's text is read: the longest path the game's own buffers hold.
+constexpr size_t kPluginTextLimit = 260;
+
 // A text handed in by a plug-in, read at most `limit` bytes (it may be unterminated), quoted for
 // the journal; none shows as "none".
-std::string Quote(const char* text, size_t limit = 260);
+std::string Quote(const char* text, size_t limit = kPluginTextLimit);
+// The same, appended to `out` (no text of its own built: for lines written very often).
+void AppendQuoted(std::string& out, const char* text, size_t limit = kPluginTextLimit);
 // The same text unquoted ("" for none).
-std::string Bounded(const char* text, size_t limit = 260);
+std::string Bounded(const char* text, size_t limit = kPluginTextLimit);
+// The same, read in place: a view of the text's bytes.
+std::string_view BoundedView(const char* text, size_t limit = kPluginTextLimit);
 
 } // namespace host

@@ -1,7 +1,8 @@
 #include "host/file_service.h"
 
-#include <algorithm>
-#include <map>
+#include <charconv>
+#include <functional>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -12,28 +13,40 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> SplitPluginPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string part;
-    bool trail = false; // the byte is the second of a double-byte character, never a separator
-    for (char c : path) {
+namespace {
+
+// Calls `visit` with each part of a plug-in path, in order: "\" and "/" both separate, empty
+// parts are dropped, and the second byte of a double-byte character is never a separator.
+template <typename Visit> void ForEachPart(std::string_view path, Visit&& visit) {
+    size_t start = 0;
+    bool trail = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
         if (!trail && (c == '\\' || c == '/')) {
-            if (!part.empty()) {
-                parts.push_back(part);
+            if (i > start) {
+                visit(path.substr(start, i - start));
             }
-            part.clear();
+            start = i + 1;
             continue;
         }
-        part += c;
-        trail = !trail && platform::IsLeadByte(static_cast<unsigned char>(c)) != 0;
+        trail = !trail && platform::StartsDoubleByte(static_cast<unsigned char>(c)) != 0;
     }
-    if (!part.empty()) {
-        parts.push_back(part);
+    if (start < path.size()) {
+        visit(path.substr(start));
     }
+}
+
+} // namespace
+
+std::vector<std::string> SplitPluginPath(const std::string& path) {
+    std::vector<std::string> parts;
+    ForEachPart(path, [&parts](std::string_view part) { parts.emplace_back(part); });
     return parts;
 }
 
 namespace {
+
+using NativeText = fs::path::string_type;
 
 struct FileFaults {
     size_t countdown = 0;
@@ -56,24 +69,102 @@ bool FailsNow(const char* operation, const std::string& path) {
     return true;
 }
 
-bool IsAbsolutePluginPath(const std::string& path) {
+bool IsAbsolutePluginPath(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':') {
         return true; // drive letter
     }
     return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
+// `part` joined to a native path text with one separator.
+void AppendPart(NativeText& text, std::string_view part) {
+    if (!text.empty() && text.back() != fs::path::preferred_separator) {
+        text += fs::path::preferred_separator;
+    }
+#if defined(_WIN32)
+    text += fs::path(std::string(part)).native(); // converted from the plug-in's code page
+#else
+    text.append(part);
+#endif
+}
+
+// The hash of a name as folded: the one case fold, on a copy kept between calls.
+size_t FoldedHash(std::string_view name) {
+    static std::string folded;
+    folded.assign(name);
+    FoldCase(folded.data(), folded.size());
+    return std::hash<std::string_view>()(folded);
+}
+
+bool FoldedEqual(std::string_view a, std::string_view b) {
+    static std::string foldedA;
+    static std::string foldedB;
+    if (a.size() != b.size()) {
+        return false;
+    }
+    foldedA.assign(a);
+    foldedB.assign(b);
+    FoldCase(foldedA.data(), foldedA.size());
+    FoldCase(foldedB.data(), foldedB.size());
+    return foldedA == foldedB;
+}
+
+// A folder's entries, found by their folded names, read again only when the folder changed, so
+// that looking up many files that do not exist does not rescan a large folder each time. The
+// folder of a long roster changes with every save, so a reading allocates nothing a name: the
+// names in one vector, an open-addressed table of their places (linear probing; of names that
+// fold alike the first read is found first).
+struct Listing {
+    fs::file_time_type stamp;
+    std::vector<std::string> names; // as on disk
+    std::vector<uint32_t> slots;    // place in `names` + 1; 0 for none
+
+    void Clear() {
+        names.clear();
+        slots.clear();
+    }
+    void Index() {
+        size_t size = 16;
+        while (size < 2 * names.size()) {
+            size *= 2;
+        }
+        slots.assign(size, 0);
+        for (size_t i = 0; i < names.size(); ++i) {
+            size_t at = FoldedHash(names[i]) & (size - 1);
+            while (slots[at] != 0) {
+                at = (at + 1) & (size - 1);
+            }
+            slots[at] = static_cast<uint32_t>(i + 1);
+        }
+    }
+    const std::string* Find(std::string_view name) const {
+        if (slots.empty()) {
+            return nullptr;
+        }
+        const size_t mask = slots.size() - 1;
+        for (size_t at = FoldedHash(name) & mask; slots[at] != 0; at = (at + 1) & mask) {
+            const std::string& candidate = names[slots[at] - 1];
+            if (FoldedEqual(candidate, name)) {
+                return &candidate;
+            }
+        }
+        return nullptr;
+    }
+};
+
+Listing& ListingOf(const fs::path& dir) {
+    static std::unordered_map<NativeText, Listing> listings;
+    return listings[dir.native()];
+}
+
+void AddName(void* names, const char* name) {
+    static_cast<std::vector<std::string>*>(names)->emplace_back(name);
+}
+
 // The entry of `dir` whose name equals `part` ignoring case, or "" (with `*missing` set when
-// `dir` itself cannot be read). Listings are kept per directory and read again only when the
-// directory changed, so that looking up many files that do not exist does not rescan a large
-// folder each time.
-std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part,
+// `dir` itself cannot be read).
+std::string FindNameIgnoringCase(const fs::path& dir, Listing& listing, std::string_view part,
                                  bool* missing = nullptr) {
-    struct Listing {
-        fs::file_time_type stamp;
-        std::unordered_map<std::string, std::string> names; // folded -> as on disk
-    };
-    static std::map<std::string, Listing> listings;
     std::error_code ec;
     const fs::file_time_type stamp = fs::last_write_time(dir, ec);
     if (missing != nullptr) {
@@ -82,26 +173,24 @@ std::string FindNameIgnoringCase(const fs::path& dir, const std::string& part,
     if (ec) {
         return std::string();
     }
-    Listing& listing = listings[dir.string()];
     if (listing.names.empty() || listing.stamp != stamp) {
-        const size_t before = listing.names.size();
-        listing.names.clear();
-        listing.names.reserve(before);
+        listing.Clear();
         listing.stamp = stamp;
+#if defined(_WIN32)
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             // The name is cut from the entry's path as text: no path object a name.
             const std::string full = it->path().string();
-#if defined(_WIN32)
             const size_t slash = full.find_last_of("\\/");
-#else
-            const size_t slash = full.rfind('/');
-#endif
-            const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-            listing.names.emplace(FoldedCase(name), name);
+            AddName(&listing.names,
+                    slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
         }
+#else
+        platform::ListFolder(dir.c_str(), AddName, &listing.names);
+#endif
+        listing.Index();
     }
-    auto it = listing.names.find(FoldedCase(part));
-    return it == listing.names.end() ? std::string() : it->second;
+    const std::string* found = listing.Find(part);
+    return found != nullptr ? *found : std::string();
 }
 
 // Component by component: the exact name when it exists, else the listing's name ignoring case.
@@ -123,7 +212,7 @@ fs::path WalkIgnoringCase(const fs::path& base, const std::vector<std::string>& 
             current = exact;
             continue;
         }
-        const std::string name = FindNameIgnoringCase(current, part);
+        const std::string name = FindNameIgnoringCase(current, ListingOf(current), part);
         if (name.empty()) {
             return fs::path();
         }
@@ -132,75 +221,116 @@ fs::path WalkIgnoringCase(const fs::path& base, const std::vector<std::string>& 
     return current;
 }
 
-} // namespace
-
-fs::path FindIgnoringCase(const fs::path& base, const std::vector<std::string>& parts,
-                          fs::file_status* status) {
-    fs::file_status found;
-    bool plain = !parts.empty();
-    for (const std::string& part : parts) {
-        plain = plain && part != "." && part != "..";
-    }
-    if (!plain) {
-        const fs::path walked = WalkIgnoringCase(base, parts, parts.size());
-        std::error_code ec;
-        found = walked.empty() ? fs::file_status(fs::file_type::not_found) : fs::status(walked, ec);
-        if (status != nullptr) {
-            *status = found;
-        }
-        return walked;
-    }
-    // Each path is resolved once: the name as written costs one status call, and only a path
-    // that is not there as written is looked up ignoring case, in its folder's listing. Folders
-    // once found are kept, so that many files of one folder do not walk its path each time.
+fs::path FindParts(const fs::path& base, const std::vector<std::string>& parts,
+                   fs::file_status* status) {
+    const fs::path walked = WalkIgnoringCase(base, parts, parts.size());
     std::error_code ec;
-    fs::path::string_type text = base.native(); // joined as text: one path built, not one a part
-    for (const std::string& part : parts) {
-        if (!text.empty() && text.back() != fs::path::preferred_separator) {
-            text += fs::path::preferred_separator;
-        }
-        text += fs::path(part).native();
+    const fs::file_status found =
+        walked.empty() ? fs::file_status(fs::file_type::not_found) : fs::status(walked, ec);
+    if (status != nullptr) {
+        *status = found;
     }
-    const fs::path exact(std::move(text));
-    found = fs::status(exact, ec);
-    fs::path result;
-    if (fs::exists(found)) {
-        result = exact;
-    } else {
-        static std::map<std::string, fs::path> folders; // base and parent parts -> folder
-        std::string key = base.string();
-        for (size_t i = 0; i + 1 < parts.size(); ++i) {
-            key += '\0';
-            key += parts[i];
-        }
-        for (int attempt = 0; attempt < 2 && result.empty(); ++attempt) {
-            auto it = folders.find(key);
-            if (it == folders.end()) {
-                const fs::path folder = WalkIgnoringCase(base, parts, parts.size() - 1);
-                if (folder.empty()) {
-                    break;
-                }
-                it = folders.emplace(key, folder).first;
-            }
-            bool missing = false;
-            const std::string name = FindNameIgnoringCase(it->second, parts.back(), &missing);
-            if (!name.empty()) {
-                result = it->second / name;
-                found = fs::status(result, ec);
-            } else if (missing) {
-                folders.erase(it); // the folder went away: walk again
-            } else {
+    return walked;
+}
+
+// Where a plug-in path is not there as written: its folder (found once, then kept) and the
+// folder's listing.
+fs::path FindInFolderIgnoringCase(const fs::path& base, std::string_view path,
+                                  std::string_view parentParts, std::string_view last,
+                                  fs::file_status* found) {
+    struct Folder {
+        fs::path path;
+        Listing* listing;
+    };
+    static std::unordered_map<NativeText, Folder> folders; // base and parent parts -> folder
+    static NativeText key;                                 // kept: no allocation a lookup
+    key.assign(base.native());
+    key += NativeText::value_type{0};
+#if defined(_WIN32)
+    key += fs::path(std::string(parentParts)).native();
+#else
+    key.append(parentParts);
+#endif
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto it = folders.find(key);
+        if (it == folders.end()) {
+            const std::vector<std::string> parts = SplitPluginPath(std::string(path));
+            fs::path folder = WalkIgnoringCase(base, parts, parts.size() - 1);
+            if (folder.empty()) {
                 break;
             }
+            Listing* listing = &ListingOf(folder);
+            it = folders.emplace(key, Folder{std::move(folder), listing}).first;
         }
-        if (result.empty()) {
-            found = fs::file_status(fs::file_type::not_found);
+        bool missing = false;
+        const std::string name =
+            FindNameIgnoringCase(it->second.path, *it->second.listing, last, &missing);
+        if (!name.empty()) {
+            fs::path result = it->second.path / name;
+            std::error_code ec;
+            *found = fs::status(result, ec);
+            return result;
         }
+        if (!missing) {
+            break;
+        }
+        folders.erase(it); // the folder went away: walk again
+    }
+    *found = fs::file_status(fs::file_type::not_found);
+    return fs::path();
+}
+
+// Each path is resolved once: the name as written costs one status call, built as one text and
+// one path object; only a path that is not there as written is looked up ignoring case, in its
+// folder's listing (one more status call, of the folder).
+fs::path FindPathIgnoringCase(const fs::path& base, std::string_view path,
+                              fs::file_status* status) {
+    NativeText text;
+    text.reserve(base.native().size() + path.size() + 2); // the one allocation of the call
+    text += base.native();
+    bool plain = true;
+    size_t count = 0;
+    std::string_view last;
+    size_t lastAt = 0; // where the last part starts in `path`
+    ForEachPart(path, [&](std::string_view part) {
+        plain = plain && part != "." && part != "..";
+        last = part;
+        lastAt = static_cast<size_t>(part.data() - path.data());
+        AppendPart(text, part);
+        ++count;
+    });
+    if (!plain || count == 0) {
+        return FindParts(base, SplitPluginPath(std::string(path)), status);
+    }
+    fs::path exact(std::move(text));
+    std::error_code ec;
+    fs::file_status found = fs::status(exact, ec);
+    fs::path result;
+    if (fs::exists(found)) {
+        result = std::move(exact);
+    } else {
+        result = FindInFolderIgnoringCase(base, path, path.substr(0, lastAt), last, &found);
     }
     if (status != nullptr) {
         *status = found;
     }
     return result;
+}
+
+} // namespace
+
+fs::path FindIgnoringCase(const fs::path& base, const std::vector<std::string>& parts,
+                          fs::file_status* status) {
+    // The parts as SplitPluginPath gives them join into one plug-in path that splits into the
+    // same parts again.
+    std::string path;
+    for (const std::string& part : parts) {
+        if (!path.empty()) {
+            path += '/';
+        }
+        path += part;
+    }
+    return FindPathIgnoringCase(base, path, status);
 }
 
 void FailFileOperation(size_t n, bool persistent) {
@@ -230,30 +360,30 @@ fs::path HostFiles::Resolve(const char* path, fs::file_status* status) const {
     if (status != nullptr) {
         *status = fs::file_status(fs::file_type::not_found);
     }
-    const std::string text = Bounded(path);
+    const std::string_view text = BoundedView(path); // read in place: no copy a call
     if (text.empty()) {
         return fs::path();
     }
-    const std::vector<std::string> parts = SplitPluginPath(text);
     if (IsAbsolutePluginPath(text)) {
 #if defined(_WIN32)
         std::error_code ec;
-        fs::path p(text);
+        fs::path p{std::string(text)};
         const fs::file_status found = fs::status(p, ec);
         if (status != nullptr) {
             *status = found;
         }
         return fs::exists(found) ? p : fs::path();
 #else
-        return FindIgnoringCase(fs::path("/"), parts, status);
+        static const fs::path top("/");
+        return FindPathIgnoringCase(top, text, status);
 #endif
     }
-    fs::path found = FindIgnoringCase(root_, parts, status);
+    fs::path found = FindPathIgnoringCase(root_, text, status);
     if (!found.empty()) {
         return found;
     }
     std::error_code ec;
-    return FindIgnoringCase(fs::current_path(ec), parts, status);
+    return FindPathIgnoringCase(fs::current_path(ec), text, status);
 }
 
 fs::path HostFiles::ResolveForWrite(const std::string& path) const {
@@ -337,7 +467,17 @@ int32_t HostFiles::FileExists(const char* path, int32_t flag) {
     fs::file_status status;
     const fs::path file = Resolve(path, &status);
     const int32_t result = !file.empty() && fs::is_regular_file(status) ? 1 : 0;
-    journal_->Call(Format("FMG FileExists(%s, %d) -> %d", Quote(path).c_str(), flag, result));
+    // Called once a pilot on every entry of the main screen: the line is built in place.
+    std::string line;
+    line.reserve(48 + BoundedView(path).size()); // kept by the journal: no more than it needs
+    line += "FMG FileExists(";
+    AppendQuoted(line, path);
+    line += ", ";
+    char number[16];
+    line.append(number, std::to_chars(number, number + sizeof number, flag).ptr);
+    line += ") -> ";
+    line += result != 0 ? '1' : '0';
+    journal_->Call(std::move(line));
     return result;
 }
 

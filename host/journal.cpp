@@ -2,13 +2,14 @@
 
 namespace host {
 
-void Journal::Record(const std::string& line) {
-    lines_.push_back(line);
+void Journal::Record(std::string line) {
+    lines_.push_back(std::move(line));
 }
 
-void Journal::Call(const std::string& line) {
-    Record(line);
-    ledger_.Called(line);
+void Journal::Call(std::string line) {
+    lines_.push_back(std::move(line));
+    // The ledger copies what it reports before any breach line is added after this one.
+    ledger_.Called(lines_.back());
 }
 
 void Journal::Breach(const std::string& what) {

@@ -27,9 +27,9 @@ public:
     ContractLedger& Ledger() { return ledger_; }
     // A call of the plug-in on the shell: recorded like any line, and checked to come while the
     // plug-in is bound.
-    void Call(const std::string& line);
+    void Call(std::string line);
     // One call or event, e.g. "MMG LockPilotRoster -> pilots\roster.ini".
-    void Record(const std::string& line);
+    void Record(std::string line);
     // A breach of the contract: recorded both as a journal line ("BREACH ...") and in Breaches().
     void Breach(const std::string& what);
     // A note from the shell itself (not a plug-in call): a missing table, a navigation.

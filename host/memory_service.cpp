@@ -15,7 +15,7 @@ HostMemory::HostMemory(Journal* journal) : journal_(journal) {
 }
 
 HostMemory::~HostMemory() {
-    blocks_.ForEach([](Block& b) { std::free(const_cast<void*>(b.address)); });
+    blocks_.ForEach([](const void* address, BlockInfo&) { std::free(const_cast<void*>(address)); });
 }
 
 // ---- the block table ---------------------------------------------------------------------------
@@ -26,88 +26,100 @@ size_t HostMemory::BlockTable::Home(const void* address) const {
     return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_);
 }
 
-HostMemory::Block* HostMemory::BlockTable::Find(const void* address) {
-    return const_cast<Block*>(static_cast<const BlockTable*>(this)->Find(address));
-}
-
-const HostMemory::Block* HostMemory::BlockTable::Find(const void* address) const {
-    if (slots_.empty() || address == nullptr) {
-        return nullptr;
+size_t HostMemory::BlockTable::Find(const void* address) const {
+    if (used_ == 0 || address == nullptr) {
+        return kNone;
     }
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = keys_.size() - 1;
     for (size_t at = Home(address);; at = (at + 1) & mask) {
-        const Block& b = slots_[at];
-        if (b.address == address) {
-            return &b;
+        if (keys_[at] == address) {
+            return at;
         }
-        if (b.address == nullptr) {
-            return nullptr;
+        if (keys_[at] == nullptr) {
+            return kNone;
         }
     }
 }
 
-void HostMemory::BlockTable::Insert(const Block& block) {
-    if ((used_ + 1) * 2 > slots_.size()) { // at most half full: short probe runs
+void HostMemory::BlockTable::Insert(const void* address, const BlockInfo& info) {
+    // At most three quarters full: the probes walk the compact addresses only, so a run of a few
+    // more slots costs little, and a smaller table is less memory to fault in.
+    if ((used_ + 1) * 4 > keys_.size() * 3) {
         Grow();
     }
-    const size_t mask = slots_.size() - 1;
-    size_t at = Home(block.address);
-    while (slots_[at].address != nullptr) {
+    const size_t mask = keys_.size() - 1;
+    size_t at = Home(address);
+    while (keys_[at] != nullptr) {
         at = (at + 1) & mask;
     }
-    slots_[at] = block;
+    keys_[at] = address;
+    infos_[at] = info;
     ++used_;
 }
 
-void HostMemory::BlockTable::Erase(Block* block) {
-    const size_t mask = slots_.size() - 1;
-    size_t hole = static_cast<size_t>(block - slots_.data());
+void HostMemory::BlockTable::Erase(size_t slot) {
+    const size_t mask = keys_.size() - 1;
+    size_t hole = slot;
     // Later members of the run whose home is not between the hole and them move into it, so
     // that every block stays reachable from its home without markers of erased ones.
-    for (size_t at = (hole + 1) & mask; slots_[at].address != nullptr; at = (at + 1) & mask) {
-        const size_t home = Home(slots_[at].address);
+    for (size_t at = (hole + 1) & mask; keys_[at] != nullptr; at = (at + 1) & mask) {
+        const size_t home = Home(keys_[at]);
         const bool stays = hole <= at ? (hole < home && home <= at) : (hole < home || home <= at);
         if (!stays) {
-            slots_[hole] = slots_[at];
+            keys_[hole] = keys_[at];
+            infos_[hole] = infos_[at];
             hole = at;
         }
     }
-    slots_[hole] = Block{};
+    keys_[hole] = nullptr;
     --used_;
 }
 
 void HostMemory::BlockTable::Grow() {
-    std::vector<Block> old(slots_.empty() ? 1024 : slots_.size() * 2);
-    old.swap(slots_);
+    const size_t size = keys_.empty() ? 1024 : keys_.size() * 2;
+    std::vector<const void*> oldKeys(size, nullptr);
+    std::vector<BlockInfo> oldInfos(size);
+    oldKeys.swap(keys_);
+    oldInfos.swap(infos_);
     shift_ = 64;
-    for (size_t size = slots_.size(); size > 1; size >>= 1) {
+    for (size_t n = keys_.size(); n > 1; n >>= 1) {
         --shift_;
     }
     used_ = 0;
-    for (const Block& b : old) {
-        if (b.address != nullptr) {
-            Insert(b);
+    for (size_t i = 0; i < oldKeys.size(); ++i) {
+        if (oldKeys[i] != nullptr) {
+            Insert(oldKeys[i], oldInfos[i]);
         }
     }
 }
 
 // ---- tags ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A tag's at most seven characters as one number (zero after the last), so that telling tags
+// apart is one comparison.
+uint64_t TagKey(const char* tag) {
+    uint64_t key = 0;
+    for (size_t i = 0; tag != nullptr && i < 7 && tag[i] != '\0'; ++i) {
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(tag[i])) << (8 * i);
+    }
+    return key;
+}
+
+} // namespace
+
 uint32_t HostMemory::TagNumber(const char* tag) {
-    const char* text = tag != nullptr ? tag : "";
-    const size_t length = strnlen(text, 7);
-    const auto same = [&](const TagRecord& r) {
-        return r.name.size() == length && std::memcmp(r.name.data(), text, length) == 0;
-    };
-    if (lastTag_ < tags_.size() && same(tags_[lastTag_])) {
+    const uint64_t key = TagKey(tag);
+    if (lastTag_ < tags_.size() && tags_[lastTag_].key == key) {
         return lastTag_;
     }
     for (uint32_t i = 0; i < tags_.size(); ++i) {
-        if (same(tags_[i])) {
+        if (tags_[i].key == key) {
             return lastTag_ = i;
         }
     }
-    tags_.push_back(TagRecord{TagText(tag), {}, 0, 0, false});
+    tags_.push_back(TagRecord{TagText(tag), key, {}, 0, 0, false});
     return lastTag_ = static_cast<uint32_t>(tags_.size() - 1);
 }
 
@@ -148,12 +160,11 @@ void* HostMemory::Allocate(uint32_t size, int32_t zero1, int32_t zero2, const ch
         return nullptr;
     }
     std::memset(block, 0xCD, size);
-    Block record;
-    record.address = block;
-    record.serial = ++serial_;
-    record.size = size;
-    record.tag = number;
-    blocks_.Insert(record);
+    BlockInfo info;
+    info.serial = ++serial_;
+    info.size = size;
+    info.tag = number;
+    blocks_.Insert(block, info);
     TagRecord& r = tags_[number];
     r.use.liveBlocks++;
     r.use.liveBytes += size;
@@ -173,20 +184,21 @@ void HostMemory::Free(void* block) {
         journal_->Ledger().Report(Rule::CallArguments, {"MEM Free", "a block"});
         return;
     }
-    Block* b = blocks_.Find(block);
-    if (b == nullptr) {
+    const size_t slot = blocks_.Find(block);
+    if (slot == BlockTable::kNone) {
         journal_->Ledger().Report(Rule::MemoryFreeKnown);
         return;
     }
-    TagRecord& r = tags_[b->tag];
+    const BlockInfo& b = blocks_.Info(slot);
+    TagRecord& r = tags_[b.tag];
     r.use.liveBlocks--;
-    r.use.liveBytes -= b->size;
+    r.use.liveBytes -= b.size;
     r.use.frees++;
-    if (b->tag != hostTag_) {
+    if (b.tag != hostTag_) {
         r.activityFrees++;
         r.active = true;
     }
-    blocks_.Erase(b);
+    blocks_.Erase(slot);
     std::free(block);
 }
 
@@ -225,7 +237,7 @@ std::vector<std::string> HostMemory::TakeUnreportedLive(const std::string& tag) 
     const auto number = static_cast<uint32_t>(r - tags_.data());
     std::vector<std::pair<size_t, size_t>> found; // serial, size
     size_t bytes = 0;
-    blocks_.ForEach([&](Block& b) {
+    blocks_.ForEach([&](const void*, BlockInfo& b) {
         if (b.tag != number || b.reported) {
             return;
         }
@@ -253,29 +265,30 @@ int HostMemory::Retag(const void* block, const char* tag, bool* moved) {
     if (moved != nullptr) {
         *moved = false;
     }
-    Block* b = blocks_.Find(block);
-    if (b == nullptr) {
+    const size_t slot = blocks_.Find(block);
+    if (slot == BlockTable::kNone) {
         return 0;
     }
+    BlockInfo& b = blocks_.Info(slot);
     const uint32_t number = TagNumber(tag);
-    if (b->tag == number) {
+    if (b.tag == number) {
         return 1;
     }
     if (moved != nullptr) {
         *moved = true;
     }
-    TagUse& from = tags_[b->tag].use;
+    TagUse& from = tags_[b.tag].use;
     from.liveBlocks--;
-    from.liveBytes -= b->size;
+    from.liveBytes -= b.size;
     TagUse& to = tags_[number].use;
     to.liveBlocks++;
-    to.liveBytes += b->size;
-    b->tag = number;
+    to.liveBytes += b.size;
+    b.tag = number;
     return 1;
 }
 
 int HostMemory::IsLive(const void* block) const {
-    return blocks_.Find(block) != nullptr ? 1 : 0;
+    return blocks_.Find(block) != BlockTable::kNone ? 1 : 0;
 }
 
 void HostMemory::FailAllocation(const std::string& tag, size_t n, bool persistent) {

@@ -67,30 +67,32 @@ private:
     // Tags are few: each has a number, and a block keeps the number, not the text.
     struct TagRecord {
         std::string name;
+        uint64_t key; // TagKey of the name
         TagUse use;
         size_t activityAllocations = 0; // since the last TakeActivity
         size_t activityFrees = 0;
         bool active = false; // in the next TakeActivity
     };
-    struct Block {
-        const void* address = nullptr; // none: a free slot
+    struct BlockInfo {
         size_t serial = 0;
         uint32_t size = 0;
         uint32_t tag : 31 = 0;
         uint32_t reported : 1 = 0; // by a ReleaseTag already
     };
     // The live blocks by address: open addressing with linear probing, so that a document of
-    // thousands of values costs no node a block. Erase shifts the run back (no tombstones).
+    // thousands of values costs no node a block. Addresses and what is known of each are kept
+    // apart: a lookup walks only the compact addresses. Erase shifts the run back (no markers).
     class BlockTable {
     public:
-        Block* Find(const void* address);
-        const Block* Find(const void* address) const;
-        void Insert(const Block& block); // address not yet in the table
-        void Erase(Block* block);
+        static constexpr size_t kNone = static_cast<size_t>(-1);
+        size_t Find(const void* address) const; // the block's slot, or kNone
+        BlockInfo& Info(size_t slot) { return infos_[slot]; }
+        void Insert(const void* address, const BlockInfo& info); // address not yet in the table
+        void Erase(size_t slot);
         template <typename Visit> void ForEach(Visit visit) {
-            for (Block& b : slots_) {
-                if (b.address != nullptr) {
-                    visit(b);
+            for (size_t i = 0; i < keys_.size(); ++i) {
+                if (keys_[i] != nullptr) {
+                    visit(keys_[i], infos_[i]);
                 }
             }
         }
@@ -98,7 +100,8 @@ private:
     private:
         size_t Home(const void* address) const;
         void Grow();
-        std::vector<Block> slots_;
+        std::vector<const void*> keys_; // none: a free slot
+        std::vector<BlockInfo> infos_;
         size_t used_ = 0;
         unsigned shift_ = 64;
     };

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "framework/binding.h"
 #include "host/words.h"
@@ -137,18 +138,27 @@ int Session::Open(std::string* error) {
 
 namespace {
 
-// n for a section the plug-ins name "Pilot%03d" with n (any letter case, as the document's
-// lookups match), else 0.
-size_t PilotSectionNumber(const char* name) {
-    if (name == nullptr) {
-        return 0;
-    }
-    for (size_t i = 0; i < 5; ++i) {
-        const char c =
-            name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-        if (c != "pilot"[i]) {
-            return 0;
+// True when `text` is `ascii` ignoring the case of ASCII letters (a double-byte character never
+// equals an ASCII one, so the code page does not matter).
+bool EqualsAsciiIgnoringCase(const char* text, std::string_view ascii) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    size_t i = 0;
+    for (; i < ascii.size(); ++i) {
+        if (lower(text[i]) != lower(ascii[i])) {
+            return false; // a NUL in `text` ends it here too
         }
+    }
+    return text[i] == '\0';
+}
+
+// n for a section the plug-ins name "Pilot%03d" with n (any letter case, as the document's
+// lookups match), else 0: "Pilot" and at least three digits, a leading zero only as padding.
+size_t PilotSectionNumber(const char* name) {
+    if (name == nullptr || strnlen(name, 5) < 5 ||
+        !EqualsAsciiIgnoringCase(std::string(name, 5).c_str(), "Pilot")) {
+        return 0;
     }
     const char* digits = name + 5;
     size_t n = 0;
@@ -159,9 +169,20 @@ size_t PilotSectionNumber(const char* name) {
         }
         n = n * 10 + static_cast<size_t>(digits[length] - '0');
     }
-    char formatted[16];
-    std::snprintf(formatted, sizeof formatted, "%03lu", static_cast<unsigned long>(n));
-    return digits[length] == '\0' && std::strcmp(formatted, digits) == 0 ? n : 0;
+    const bool padded = length == 3 || (length > 3 && digits[0] != '0');
+    return digits[length] == '\0' && padded ? n : 0;
+}
+
+// Whether the last part of a name the plug-ins join to a folder ("\\" or "/" separated) has
+// an extension: a "." after its first character.
+bool HasExtension(std::string_view name) {
+    const size_t slash = name.find_last_of("\\/");
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    if (last == "." || last == "..") {
+        return false;
+    }
+    const size_t dot = last.rfind('.');
+    return dot != std::string_view::npos && dot > 0;
 }
 
 } // namespace
@@ -195,14 +216,15 @@ void Session::WarnWhenFoldersLeaveNoRoom() {
         for (const CursorListNode* node = pilots[n - 1]->values.head;
              node != nullptr && file == nullptr; node = node->next) {
             const auto* value = reinterpret_cast<const ConfigValue*>(node->value);
-            file =
-                value != nullptr && TextEquals(value->name, "Filename", 0) != 0 ? value : nullptr;
+            file = value != nullptr && value->name != nullptr &&
+                           EqualsAsciiIgnoringCase(value->name, "Filename")
+                       ? value
+                       : nullptr;
         }
         const std::string name = file != nullptr ? Bounded(file->text, 259) : std::string();
-        // Only a name that could be the longest is looked at further.
-        if (name.size() + 4 > longest.size()) {
-            const std::string shown = name + (fs::path(name).has_extension() ? "" : ".plt");
-            longest = shown.size() > longest.size() ? shown : longest;
+        const size_t length = name.size() + (HasExtension(name) ? 0 : 4); // with ".plt"
+        if (length > longest.size()) {
+            longest = name + (length > name.size() ? ".plt" : "");
         }
     }
     check(manager_.pilotDirectory, longest, "pilot");
@@ -522,7 +544,7 @@ int Session::WriteCurrentPilotFile() {
             continue;
         }
         std::string name = file->text;
-        if (!fs::path(name).has_extension()) {
+        if (!HasExtension(name)) {
             name += ".plt";
         }
         const fs::path target = files_.ResolveForWrite(pilotFolder_ + "\\" + name);

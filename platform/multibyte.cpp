@@ -36,6 +36,12 @@ int Compare(const char* a, const char* b, bool ignoreCase) {
     const auto* pa = reinterpret_cast<const unsigned char*>(a != nullptr ? a : "");
     const auto* pb = reinterpret_cast<const unsigned char*>(b != nullptr ? b : "");
     for (;;) {
+        // Equal ASCII bytes are equal characters in every code page and either case mode: the
+        // common run is passed without decoding.
+        while (*pa == *pb && *pa != 0 && *pa < 0x80) {
+            ++pa;
+            ++pb;
+        }
         size_t la = 0;
         size_t lb = 0;
         unsigned va = CharValue(pa, &la);
@@ -66,7 +72,7 @@ size_t MbFitLength(const char* text, size_t limit) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     size_t used = 0;
     while (used < limit && p[used] != 0) {
-        if (IsLeadByte(p[used]) == 0) {
+        if (StartsDoubleByte(p[used]) == 0) {
             used += 1;
             continue;
         }

@@ -21,6 +21,11 @@ int ActiveCodePage();
 
 // 1 when `byte` starts a double-byte character in the active code page.
 int IsLeadByte(unsigned char byte);
+// The same, answered in place for ASCII (no code page has a lead byte below 0x80): for walks
+// over every byte of a text.
+inline int StartsDoubleByte(unsigned char byte) {
+    return byte >= 0x80 && IsLeadByte(byte) != 0 ? 1 : 0;
+}
 
 // Bounded multibyte copy: copies characters of `text` while they fit in size - 1 bytes, never
 // splitting a double-byte character, then fills the rest of all `size` bytes with zeros.
@@ -52,6 +57,12 @@ struct FindData {
 void* FindFirst(const char* pattern, FindData* out);
 int FindNext(void* search, FindData* out); // 1 with the next entry, 0 at the end
 void FindClose(void* search);
+
+// Every entry of the folder `path`, "." and ".." left out, handed to `visit` by its bare name.
+// `path` is spelled as the OS takes it (no pattern, no separator turned round), so the shell
+// can list any folder it has found. 1 when the folder was read to its end.
+using FolderVisitor = void (*)(void* context, const char* name);
+int ListFolder(const char* path, FolderVisitor visit, void* context);
 
 // ---- current directory -----------------------------------------------------------------------
 int SetCurrentDir(const char* path); // `\` accepted as a separator; 1 on success

@@ -235,6 +235,31 @@ void FindClose(void* search) {
     std::free(s);
 }
 
+int ListFolder(const char* path, FolderVisitor visit, void* context) {
+    if (path == nullptr || path[0] == 0 || visit == nullptr) {
+        return 0;
+    }
+    DIR* dir = opendir(path);
+    if (dir == nullptr) {
+        return 0;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+            continue;
+        }
+        visit(context, name);
+    }
+    const bool complete = errno == 0;
+    closedir(dir);
+    return complete ? 1 : 0;
+}
+
 // ---- current directory -----------------------------------------------------------------------
 
 int SetCurrentDir(const char* path) {

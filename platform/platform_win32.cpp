@@ -105,6 +105,32 @@ void FindClose(void* search) {
     }
 }
 
+int ListFolder(const char* path, FolderVisitor visit, void* context) {
+    if (path == nullptr || path[0] == 0 || visit == nullptr) {
+        return 0;
+    }
+    std::string pattern = path;
+    if (pattern.back() != '\\' && pattern.back() != '/') {
+        pattern += '\\';
+    }
+    pattern += '*';
+    WIN32_FIND_DATAA data;
+    HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0; // an empty drive has not even "."
+    }
+    do {
+        const char* name = data.cFileName;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+            continue;
+        }
+        visit(context, name);
+    } while (FindNextFileA(handle, &data) != 0);
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    ::FindClose(handle);
+    return complete ? 1 : 0;
+}
+
 // ---- current directory -----------------------------------------------------------------------
 
 int SetCurrentDir(const char* path) {

@@ -1,5 +1,6 @@
 #include "portico/pilot_roster.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +17,21 @@ constexpr size_t kTextSize = 260;
 constexpr const char* kPilotFormat = "Pilot%03d";
 constexpr const char* kPilotExtension = "plt";
 
+// kPilotFormat written out by hand ("Pilot", at least three digits): a name is made for every
+// pilot several times on each entry of the screen.
 void PilotSectionName(int32_t number, char* buffer, size_t size) {
-    std::snprintf(buffer, size, kPilotFormat, static_cast<int>(number));
+    char digits[16];
+    const size_t length =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    const size_t zeros = length < 3 ? 3 - length : 0;
+    if (number < 0 || size < 5 + zeros + length + 1) {
+        std::snprintf(buffer, size, kPilotFormat, static_cast<int>(number)); // cut as it cuts
+        return;
+    }
+    std::memcpy(buffer, "Pilot", 5);
+    std::memset(buffer + 5, '0', zeros);
+    std::memcpy(buffer + 5 + zeros, digits, length);
+    buffer[5 + zeros + length] = '\0';
 }
 
 // Hands out pilot ids that no numbered section holds, one after the other: above the largest
@@ -44,6 +58,9 @@ public:
     }
     FreePilotIds(const FreePilotIds&) = delete;
     FreePilotIds& operator=(const FreePilotIds&) = delete;
+
+    // The numbered sections as they were when the ids were looked at.
+    int32_t Count() const { return count_; }
 
     // The next free id; 0 when none can be found (no memory to look for one).
     int32_t Take() {
@@ -235,7 +252,7 @@ void MaintainPilotRoster() {
         if (roster != nullptr) {
             rosterLent = true;
             FreePilotIds ids(roster);
-            const int32_t n = roster->CountNumberedSections(kPilotFormat);
+            const int32_t n = ids.Count(); // counted once: nothing has changed the roster yet
             char section[kTextSize];
             char fileName[kTextSize];
             char path[kTextSize];

@@ -567,18 +567,19 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
     std::setvbuf(file, nullptr, _IONBF, 0); // read straight into the text: no second buffer
     auto storage = std::make_shared<IniFile::Storage>();
     std::string& data = storage->bytes;
-    // Sized once from the file's length; one byte more shows a file that grew meanwhile, or one
-    // larger than any file read.
-    size_t room = length < 0 ? 64 * 1024 : kIniMaxFileSize + 1;
-    if (length >= 0 && static_cast<unsigned long long>(length) < kIniMaxFileSize) {
-        room = static_cast<size_t>(length) + 1;
-    }
+    // Read at its length when opened (what a file that grows meanwhile is taken to be): one read
+    // that fills the buffer. A length not known is read in growing chunks to its end; at most one
+    // byte more than the largest file read, so that a larger one is seen to be larger.
+    const bool known = length >= 0;
+    size_t room = known ? static_cast<size_t>(std::min<unsigned long long>(
+                              static_cast<unsigned long long>(length), kIniMaxFileSize + 1))
+                        : 64 * 1024;
     size_t size = 0;
     bool failed = false;
     for (;;) {
         data.resize(room);
         size += std::fread(data.data() + size, 1, room - size, file);
-        if (size < room || room == kIniMaxFileSize + 1) {
+        if (size < room || known || room == kIniMaxFileSize + 1) {
             failed = size < room && std::ferror(file) != 0;
             break;
         }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,33 @@ TEST_F(FilesTest, WindowsStylePathsResolveOnEveryPlatform) {
     EXPECT_EQ(files.FileExists(nullptr, 0), 0);
 }
 
+// The journal's words for each call are compared by other tests and by people: the plug-in's
+// text is quoted with control bytes escaped, cut at its bound, and said to be unterminated.
+TEST_F(FilesTest, FileExistsIsJournaledWithThePathQuoted) {
+    HostFiles files(&journal, root);
+    char unterminated[300];
+    std::memset(unterminated, 'x', sizeof unterminated);
+    const std::string x260(260, 'x');
+    struct Case {
+        const char* path;
+        int32_t flag;
+        std::string line;
+    } cases[] = {
+        {"pilots\\Pilot001.plt", 0, "FMG FileExists(\"pilots\\Pilot001.plt\", 0) -> 1"},
+        {"a\"b\tc\x1F", 7, "FMG FileExists(\"a\\\"b\\x09c\\x1F\", 7) -> 0"},
+        {nullptr, -1, "FMG FileExists(none, -1) -> 0"},
+        {"", 0, "FMG FileExists(\"\", 0) -> 0"},
+        {unterminated, 2147483647,
+         "FMG FileExists(\"" + x260 + "...(unterminated)\", 2147483647) -> 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        files.FileExists(c.path, c.flag);
+        ASSERT_FALSE(journal.Lines().empty());
+        EXPECT_EQ(journal.Lines().back(), c.line);
+    }
+}
+
 TEST_F(FilesTest, FileAddedAfterALookupIsFoundIgnoringCase) {
     HostFiles files(&journal, root);
     EXPECT_EQ(files.FileExists("PILOTS\\pilot002.PLT", 0), 0);
@@ -83,6 +111,51 @@ TEST_F(FilesTest, FileAddedAfterALookupIsFoundIgnoringCase) {
     EXPECT_EQ(files.FileExists("PILOTS\\pilot001.PLT", 0), 1);
     fs::rename(root / "Pilots", root / "Crew");
     EXPECT_EQ(files.FileExists("PILOTS\\pilot001.PLT", 0), 0);
+}
+
+// Paths that reach one file through parts written in any letter case, any separators, "." and
+// ".."; folders found once are kept, and one replaced by another of another case is found anew.
+TEST_F(FilesTest, EveryWayOfWritingAPathFindsTheSameFile) {
+    fs::create_directories(root / "Missions" / "Sub");
+    std::ofstream(root / "Missions" / "Sub" / "Deep.msn", std::ios::binary) << "M";
+    HostFiles files(&journal, root);
+    const std::string absolute = root.string() + "\\MISSIONS\\sub\\deep.MSN";
+    struct Case {
+        const char* name;
+        std::string path;
+        int exists;
+    } cases[] = {
+        {"two parts in another case", "missions\\SUB\\deep.MSN", 1},
+        {"mixed and doubled separators", "Missions/Sub//DEEP.msn", 1},
+        {"dot-dot back into a folder", "missions\\sub\\..\\SUB\\Deep.msn", 1},
+        {"dots", ".\\MISSIONS\\.\\sub\\deep.msn", 1},
+        {"absolute in another case", absolute, 1},
+        {"missing beside a found one", "missions\\sub\\nothing.msn", 0},
+        {"a folder in another case is no file", "missions\\SUB", 0},
+        {"a file taken for a folder", "missions\\sub\\deep.msn\\x", 0},
+    };
+    for (int round = 0; round < 2; ++round) { // the second round meets the folders kept
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (round == 0 ? "" : " (again)"));
+            EXPECT_EQ(files.FileExists(c.path.c_str(), 0), c.exists);
+        }
+    }
+    const fs::path deep = files.Resolve("MISSIONS\\SUB\\DEEP.MSN");
+    ASSERT_FALSE(deep.empty());
+    EXPECT_TRUE(fs::equivalent(deep, root / "Missions" / "Sub" / "Deep.msn"));
+
+    fs::rename(root / "Missions" / "Sub", root / "Missions" / "Old");
+    EXPECT_EQ(files.FileExists("missions\\SUB\\deep.MSN", 0), 0);
+    fs::create_directories(root / "Missions" / "sUB");
+    std::ofstream(root / "Missions" / "sUB" / "DEEP.MSN", std::ios::binary) << "N";
+    EXPECT_EQ(files.FileExists("missions\\SUB\\deep.MSN", 0), 1);
+    EXPECT_EQ(files.FileExists("Missions/Sub//DEEP.msn", 0), 1);
+
+    // Through the current directory when the game root has no such folder.
+    fs::current_path(root / "Missions");
+    EXPECT_EQ(files.FileExists("SUB\\deep.msn", 0), 1);
+    EXPECT_EQ(files.FileExists("old\\DEEP.MSN", 0), 1);
+    EXPECT_EQ(files.FileExists("old\\other.msn", 0), 0);
 }
 
 TEST_F(FilesTest, RelativePathsTryTheGameRootThenTheCurrentDirectory) {

@@ -670,5 +670,24 @@ TEST(SortieDamagedFilesTest, FoldersThatLeaveNoRoomForTheirFilesAreNamed) {
     ExpectCleanFinish(*session);
 }
 
+// The longest file name among the pilots the plug-ins count (Pilot001 up to the first number
+// missing, any letter case; ".plt" added where the name has no extension) is the one named.
+TEST(SortieDamagedFilesTest, TheLongestCountedPilotFileIsNamed) {
+    GameFolder folder;
+    const size_t pilots = folder.Path("pilots").string().size();
+    const std::string counted(260 - (pilots + 1) - 4, 'c'); // fits only without ".plt"
+    const std::string uncounted(counted.size() + 2, 'u');   // after a gap: never looked at
+    folder.Write("pilots/roster.ini",
+                 "[Pilot001]\nFilename=Pilot001.plt\n[pilot002]\nFilename=" + counted +
+                     "\n[Pilot004]\nFilename=" + uncounted + ".plt\n");
+    auto session = OpenScreens(folder);
+    ASSERT_NE(session, nullptr);
+    const std::vector<std::string>& warnings = session->Log().Warnings();
+    ASSERT_EQ(warnings.size(), 1u) << session->RenderView();
+    EXPECT_NE(warnings[0].find("the pilot folder is"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("\"" + counted + ".plt\""), std::string::npos) << warnings[0];
+    ExpectCleanFinish(*session);
+}
+
 } // namespace
 } // namespace host

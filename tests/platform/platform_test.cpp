@@ -230,6 +230,35 @@ TEST_F(FindTest, TrailBytesThatLookLikeBackslashesStayInTheNameIn932) {
 #endif
 }
 
+std::vector<std::string> Listed(const std::string& folder, int* complete) {
+    std::vector<std::string> names;
+    *complete = platform::ListFolder(
+        folder.c_str(),
+        [](void* context, const char* name) {
+            static_cast<std::vector<std::string>*>(context)->push_back(name);
+        },
+        &names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FindTest, ListFolderNamesEveryEntryButDotAndDotDot) {
+    dir_.MakeDir("Empty");
+    int complete = 0;
+    EXPECT_EQ(Listed(dir_.Str(), &complete),
+              (std::vector<std::string>{"Alpha.MSN", "Empty", "Gamma.txt", "Sub.MSN", "beta.msn",
+                                        "noext"}));
+    EXPECT_EQ(complete, 1);
+    EXPECT_EQ(Listed((dir_.path() / "Empty").string(), &complete), std::vector<std::string>{});
+    EXPECT_EQ(complete, 1);
+    for (const std::string& unreadable :
+         {(dir_.path() / "missing").string(), (dir_.path() / "noext").string(), std::string()}) {
+        SCOPED_TRACE(unreadable);
+        EXPECT_EQ(Listed(unreadable, &complete), std::vector<std::string>{});
+        EXPECT_EQ(complete, 0);
+    }
+}
+
 TEST(Find, BadArgumentsStartNoSearch) {
     platform::FindData data;
     EXPECT_EQ(platform::FindFirst("", &data), nullptr);
@@ -271,6 +300,38 @@ TEST(TextFile, LineFeedsReachTheDiskAsCrLf) {
     EXPECT_EQ(platform::TextFileWrite(file, "\n\nend", 5), 1);
     EXPECT_EQ(platform::TextFileClose(file), 1);
     EXPECT_EQ(dir.ReadFile("out.ini"), "[S]\r\nk=v\r\n\r\n\r\nend");
+}
+
+// Written in pieces of every size, so that line ends fall on both sides of every boundary of
+// what the writer gathers before it hands bytes on.
+TEST(TextFile, LongTextsInPiecesOfAnySizeKeepEveryByte) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) {
+        text += "Key" + std::to_string(i) + "=" + std::string(static_cast<size_t>(i % 13), 'v');
+        text += i % 5 == 0 ? "\n\n" : "\n";
+    }
+    std::string expected;
+    for (char c : text) {
+        if (c == '\n') {
+            expected += '\r';
+        }
+        expected += c;
+    }
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{16385}, text.size()}) {
+        SCOPED_TRACE(piece);
+        const std::string path = dir.Str() + "/long.ini";
+        platform::TextFile* file = platform::TextFileCreate(path.c_str());
+        ASSERT_NE(file, nullptr);
+        for (size_t at = 0; at < text.size(); at += piece) {
+            const size_t n = std::min(piece, text.size() - at);
+            ASSERT_EQ(platform::TextFileWrite(file, text.data() + at, n), 1);
+        }
+        EXPECT_EQ(platform::TextFileClose(file), 1);
+        const std::string written = dir.ReadFile("long.ini");
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected); // not printed: 100 KB either side
+    }
 }
 
 TEST(TextFile, ReplaceAndRemove) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -384,6 +385,25 @@ TEST_F(PilotRosterTest, FindCurrentPilotSection) {
         std::memset(out, 'x', sizeof out);
         EXPECT_EQ(FindCurrentPilotSection(roster.get(), out, sizeof out), c.found);
         EXPECT_STREQ(out, c.section);
+    }
+}
+
+// Section names past three digits ("Pilot1000") are found like the first ones.
+TEST_F(PilotRosterTest, FindCurrentPilotSectionInALongRoster) {
+    std::vector<Entry> entries;
+    char name[32];
+    for (int i = 1; i <= 1234; ++i) {
+        std::snprintf(name, sizeof name, "Pilot%03d", i);
+        entries.push_back(Int(name, "PilotID", 5000 + i));
+    }
+    Fill(*roster, entries);
+    for (int i : {1, 9, 10, 99, 100, 999, 1000, 1234}) {
+        SCOPED_TRACE(i);
+        roster->SetInt("CurrentPilot", "PilotID", 5000 + i);
+        std::snprintf(name, sizeof name, "Pilot%03d", i);
+        char out[260];
+        EXPECT_EQ(FindCurrentPilotSection(roster.get(), out, sizeof out), 1);
+        EXPECT_STREQ(out, name);
     }
 }
 
