@@ -53,7 +53,10 @@ const char* kUsage =
     "see menuhost validate --help\n"
     "\n"
     "exit status: 0 clean; 1 contract breach, shell error or failed expectation;\n"
-    "             2 usage, game folder or script error\n";
+    "             2 usage, game folder or script error. When a plug-in (or menuhost) crashes,\n"
+    "             the step's journal is written out, one line on standard error names the\n"
+    "             fault, the step and the plug-in, and the process ends of the fault itself\n"
+    "             (its signal, or its exception code on Windows), never with 0, 1 or 2\n";
 
 int Refuse(const std::string& message) {
     std::cerr << "menuhost: " << message << "\n";
@@ -247,6 +250,7 @@ int main(int argc, char** argv) {
     int finished = host::kExitOk;
     {
         host::Session session(options);
+        session.ReportCrashes();
         std::string error;
         if (session.Open(&error) == 0) {
             std::cerr << "menuhost: " << error << "\n";

@@ -64,6 +64,9 @@ Session::Session(SessionOptions options)
 
 Session::~Session() {
     Finish();
+    if (crashNote_ != nullptr) {
+        platform::OnCrash(nullptr, nullptr); // the report needs this session
+    }
 }
 
 std::string Session::Native(const std::string& relative) const {
@@ -454,8 +457,10 @@ int Session::LoadScreen(const std::string& requested, std::string* error) {
     auto plugin = std::make_unique<Plugin>();
     plugin->name = config->plugin;
     plugin->path = library;
+    NoteScreenForCrash(config); // the library's own start-up code runs as it loads
     plugin->library = platform::LibraryOpen(library.string().c_str());
     if (plugin->library == nullptr) {
+        NoteScreenForCrash();
         *error = "could not load " + library.string() + ": " + platform::LibraryError();
         menu_.reset();
         DestroyIniDocument(&menuDoc_);
@@ -468,12 +473,14 @@ int Session::LoadScreen(const std::string& requested, std::string* error) {
     if (plugin->init == nullptr || plugin->exit == nullptr) {
         *error = library.string() + " does not export InitMenuCode and ExitMenuCode by name";
         platform::LibraryClose(plugin->library);
+        NoteScreenForCrash();
         menu_.reset();
         DestroyIniDocument(&menuDoc_);
         return 0;
     }
     screenName_ = config->name;
     plugin_ = std::move(plugin);
+    NoteScreenForCrash();
     journal_.Note("screen " + screenName_ + ": " + plugin_->path.string() + " with " +
                   config->menu);
     screen_ = nullptr;
@@ -514,6 +521,7 @@ void Session::LeaveScreen() {
     DestroyIniDocument(&menuDoc_);
     journal_.Note("screen " + screenName_ + " left");
     screenName_.clear();
+    NoteScreenForCrash();
 }
 
 int Session::WriteCurrentPilotFile() {
@@ -695,6 +703,7 @@ int Session::Finish() {
                    : kExitOk;
     }
     finished_ = true;
+    NoteStepForCrash("", "");
     LeaveScreen();
     const bool opened = opened_;
     DestroyIniDocument(&menuDoc_);

@@ -18,8 +18,8 @@
 // prints them). A failed expectation makes the exit status 1.
 //
 // Exit status of a run: 0 clean, 1 contract breach, shell error or failed expectation, 2 bad input
-// (usage, game folder, script). One Session at a time per process (the host's framework binding
-// is process-wide).
+// (usage, game folder, script); a crash ends the process of the fault itself (see ReportCrashes).
+// One Session at a time per process (the host's framework binding is process-wide).
 #pragma once
 
 #include <cstdint>
@@ -108,6 +108,12 @@ public:
     // Writes out what the session has said so far (its output is buffered between steps); a
     // crash report calls it first.
     void FlushOutput();
+    // From now on a fault of the process (a plug-in's, or menuhost's own) is reported before the
+    // process dies of it: the crashing step's journal is written out in full with everything
+    // buffered, then one line on standard error names the fault, the step and the loaded
+    // plug-in. The exit stays the fault's (signal or exception code). Until the session ends;
+    // one session at a time.
+    void ReportCrashes();
 
     int LoadScreen(const std::string& name, std::string* error);
     void LeaveScreen();
@@ -156,6 +162,20 @@ private:
     int Fail(const std::string& where, const std::string& what);
     const ScreenConfig* FindScreen(const std::string& name) const;
     std::string Native(const std::string& relative) const;
+    // Where the session is, for a crash report (crash_report.cpp): kept ready as plain bytes,
+    // since the report is made while the process is faulting. No-ops until ReportCrashes.
+    struct CrashNote {
+        char step[640] = "";    // " in step main.tour:3 \"load Main\""
+        char screen[1280] = ""; // ", in the screen Main (plug-in portico, its library)"
+        char tail[1280] = "";   // what to do, and the game folder
+        char line[4096] = "";   // the report, made at the fault
+        volatile int stage = 0; // 1: writing out the journal; 2: the line written
+    };
+    // `where` of the step and its line; an empty `where` is the end of the session.
+    void NoteStepForCrash(const std::string& where, const std::string& line);
+    // The loaded screen, or the one whose library is `loading`.
+    void NoteScreenForCrash(const ScreenConfig* loading = nullptr);
+    static void ReportCrash(const char* what, int again, void* context);
 
     SessionOptions options_;
     Journal journal_;
@@ -203,6 +223,7 @@ private:
     bool finished_ = false;
     bool opened_ = false;
     bool interactive_ = false;
+    std::unique_ptr<CrashNote> crashNote_; // none: crashes are not reported
 };
 
 // The help of the steps and of the expectations, made from their tables.

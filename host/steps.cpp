@@ -361,6 +361,7 @@ int Session::RunStep(const std::string& line, const std::string& where) {
     if (a.empty()) {
         return kExitOk;
     }
+    NoteStepForCrash(where, line);
     auto bad = [&](const std::string& message) {
         ShowJournal();
         Say(Paint(where + ": " + message, Ink::kProblem) + "\n");

@@ -1,7 +1,10 @@
 // What each backend supplies to the code the two backends share (not part of the public layer).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -16,5 +19,15 @@ void* ProgramSymbol(const char* name);
 // to fail. A test seam: a shell may export MenuHostFileFault to fail chosen operations as a full
 // or failing device would; the game exports no such function, and then nothing fails.
 int FileOperationFails(const char* operation, const char* path);
+
+// ---- crash reports (crash.cpp, shared by crash_posix.cpp and crash_win32.cpp) ----------------
+// Sets the report OnCrash calls (none: faults go unreported).
+void SetCrashReport(CrashReport report, void* context);
+// One fault: counts it and calls the report for the first two (the second is a fault inside the
+// first report, called with again = 1). Returns the count, 1 for the first fault.
+int ReportCrash(const char* what);
+// Appends `text` to `what` (holding `*length` bytes of `size`, size > 0), cut to fit and
+// terminated.
+void AppendName(char* what, size_t size, size_t* length, const char* text);
 
 } // namespace platform

@@ -17,25 +17,6 @@
 
 namespace platform {
 
-namespace {
-
-void NameSignal(int signal, ChildOutcome* outcome) {
-    static const struct {
-        int signal;
-        const char* name;
-    } kNames[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},
-                  {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},   {SIGKILL, "SIGKILL"},
-                  {SIGTERM, "SIGTERM"}, {SIGPIPE, "SIGPIPE"}, {SIGTRAP, "SIGTRAP"}};
-    std::snprintf(outcome->what, sizeof outcome->what, "signal %d", signal);
-    for (const auto& n : kNames) {
-        if (n.signal == signal) {
-            std::snprintf(outcome->what, sizeof outcome->what, "%s", n.name);
-        }
-    }
-}
-
-} // namespace
-
 ChildOutcome RunChild(ChildBody body, void* bodyContext, const char* const*, size_t,
                       double silenceSeconds, ChildLine onLine, void* lineContext) {
     ChildOutcome outcome;
@@ -101,7 +82,7 @@ ChildOutcome RunChild(ChildBody body, void* bodyContext, const char* const*, siz
     } else if (WIFSIGNALED(status)) {
         outcome.kind = ChildOutcome::kCrashed;
         outcome.code = WTERMSIG(status);
-        NameSignal(outcome.code, &outcome);
+        NameCrash(static_cast<unsigned long>(outcome.code), outcome.what, sizeof outcome.what);
     } else {
         outcome.kind = ChildOutcome::kExited;
         outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -124,12 +124,7 @@ ChildOutcome RunChild(ChildBody, void*, const char* const* arguments, size_t arg
         // An unhandled exception ends a process with its NTSTATUS code.
         outcome.kind = ChildOutcome::kCrashed;
         outcome.code = static_cast<int>(code);
-        std::snprintf(outcome.what, sizeof outcome.what, "%s (0x%08lX)",
-                      code == 0xC0000005u   ? "access violation"
-                      : code == 0xC00000FDu ? "stack overflow"
-                      : code == 0xC0000094u ? "division by zero"
-                                            : "exception",
-                      static_cast<unsigned long>(code));
+        NameCrash(code, outcome.what, sizeof outcome.what);
     } else {
         outcome.kind = ChildOutcome::kExited;
         outcome.code = static_cast<int>(code);

@@ -130,4 +130,30 @@ ChildOutcome RunChild(ChildBody body, void* bodyContext, const char* const* argu
 // Writes all of `text` to a child's channel; 1 when it all went.
 int ChildWrite(int channel, const char* text, size_t length);
 
+// ---- crash reports -----------------------------------------------------------------------------
+// What ended a process, for a person: on POSIX the signal ("SIGSEGV", "signal 42"), on Windows
+// the exception code ("access violation (0xC0000005)", "exception (0xE0434352)"). Cut to `size`
+// and always terminated (nothing is written when size is 0). Safe inside a signal handler: it
+// allocates nothing and takes no lock.
+void NameCrash(unsigned long code, char* what, size_t size);
+
+// A program's last word when it faults. `what` is the fault's name (NameCrash, or "SIGABRT
+// (abort)" on Windows); `again` is 0 for the fault, 1 when a second fault came while the first
+// report ran (a report that can then only write what it prepared beforehand). No third call.
+using CrashReport = void (*)(const char* what, int again, void* context);
+
+// Makes `report` the one called when this process faults: on POSIX SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE and SIGABRT (on a stack of its own, so a stack overflow is reported too); on Windows an
+// exception nothing handled and abort(). The handlers are installed at the first call and stay;
+// a later call replaces the report, and a report of none leaves faults unreported. After the
+// report the process ends as it would have without it: the action that was there before (the
+// default, or a sanitizer's own report) runs, so the exit is still the signal or exception code.
+// Exceptions a plug-in handles itself are never seen here. For programs only: a plug-in never
+// installs handlers in the game's process.
+void OnCrash(CrashReport report, void* context);
+
+// Writes `text` to standard error around the C library (no buffer, no lock): for a report made
+// while the process is faulting.
+void CrashWrite(const char* text, size_t length);
+
 } // namespace platform

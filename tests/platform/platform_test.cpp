@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -453,5 +455,124 @@ TEST(Library, FailuresCarryAMessage) {
     EXPECT_EQ(platform::LibrarySymbol(nullptr, "x"), nullptr);
     platform::LibraryClose(nullptr);
 }
+
+// ---- crash reports ---------------------------------------------------------------------------
+
+TEST(NameCrash, NamesCutToTheBufferAndNeverBeyond) {
+    struct NameCase {
+        const char* name;
+        unsigned long code;
+        size_t size;
+        const char* expected;
+    };
+    const NameCase cases[] = {
+#if defined(_WIN32)
+        {"access violation", 0xC0000005ul, 64, "access violation (0xC0000005)"},
+        {"stack overflow", 0xC00000FDul, 64, "stack overflow (0xC00000FD)"},
+        {"unknown code", 0xE06D7363ul, 64, "exception (0xE06D7363)"},
+        {"exact fit", 0xC0000005ul, 30, "access violation (0xC0000005)"},
+        {"one short", 0xC0000005ul, 29, "access violation (0xC0000005"},
+#else
+        {"SIGSEGV", SIGSEGV, 64, "SIGSEGV"},
+        {"SIGABRT", SIGABRT, 64, "SIGABRT"},
+        {"unknown signal", 42, 64, "signal 42"},
+        {"exact fit", SIGSEGV, 8, "SIGSEGV"},
+        {"one short", SIGSEGV, 7, "SIGSEG"},
+        {"number cut", 12345, 10, "signal 12"},
+#endif
+        {"size one", 1000, 1, ""},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[80];
+        std::memset(buffer, 0x7E, sizeof buffer);
+        platform::NameCrash(c.code, buffer, c.size);
+        EXPECT_STREQ(buffer, c.expected);
+        for (size_t i = std::strlen(c.expected) + 1; i < sizeof buffer; ++i) {
+            EXPECT_EQ(buffer[i], 0x7E) << "byte " << i << " written beyond the name";
+        }
+    }
+    char untouched = 0x7E;
+    platform::NameCrash(11, &untouched, 0);
+    EXPECT_EQ(untouched, 0x7E);
+}
+
+#if !defined(_WIN32)
+// The handlers run in a forked child (RunChild), which reports through its channel; a child
+// that lives on after its fault exits 0, which the tests refuse.
+int g_channel = -1;
+
+void Say(const std::string& text) {
+    platform::ChildWrite(g_channel, text.c_str(), text.size());
+}
+
+struct CrashRun {
+    platform::ChildOutcome outcome;
+    std::vector<std::string> lines;
+};
+
+CrashRun RunCrashing(void (*crash)()) {
+    CrashRun run;
+    auto body = [](void* context, int channel) {
+        g_channel = channel;
+        reinterpret_cast<void (*)()>(context)();
+        return 0;
+    };
+    auto line = [](void* context, const char* text, size_t length) {
+        static_cast<CrashRun*>(context)->lines.emplace_back(text, length);
+    };
+    run.outcome =
+        platform::RunChild(body, reinterpret_cast<void*>(crash), nullptr, 0, 60, line, &run);
+    return run;
+}
+
+// A fault inside the report comes back once, as "again", and then the process dies: no loop.
+// (Raised signals the sanitizers leave alone, so the ending is the same in every build.)
+TEST(OnCrash, ASecondFaultInTheReportIsReportedOnceThenTheProcessDies) {
+    const CrashRun run = RunCrashing([] {
+        platform::OnCrash(
+            [](const char* what, int again, void*) {
+                Say(std::string(again != 0 ? "again " : "first ") + what + "\n");
+                if (again == 0) {
+                    std::raise(SIGILL); // the same fault again, inside its own report
+                }
+            },
+            nullptr);
+        std::raise(SIGILL);
+    });
+    EXPECT_EQ(run.outcome.kind, platform::ChildOutcome::kCrashed);
+    EXPECT_STREQ(run.outcome.what, "SIGILL");
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"first SIGILL", "again SIGILL"}));
+}
+
+// The handler that was there before ours runs after the report, as it would have without it.
+TEST(OnCrash, TheHandlerThatWasThereBeforeRunsAfterTheReport) {
+    const CrashRun run = RunCrashing([] {
+        std::signal(SIGFPE, [](int) {
+            Say("previous handler\n");
+            std::_Exit(42);
+        });
+        platform::OnCrash(
+            [](const char* what, int, void*) { Say(std::string("report ") + what + "\n"); },
+            nullptr);
+        std::raise(SIGFPE);
+    });
+    EXPECT_EQ(run.outcome.kind, platform::ChildOutcome::kExited);
+    EXPECT_EQ(run.outcome.code, 42);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"report SIGFPE", "previous handler"}));
+}
+
+// A report of none leaves the handlers in place but silent: the fault ends the process as before.
+TEST(OnCrash, NoReportLeavesTheFaultAsItWas) {
+    const CrashRun run = RunCrashing([] {
+        platform::OnCrash([](const char*, int, void*) { Say("reported\n"); }, nullptr);
+        platform::OnCrash(nullptr, nullptr);
+        std::abort();
+    });
+    EXPECT_EQ(run.outcome.kind, platform::ChildOutcome::kCrashed);
+    EXPECT_STREQ(run.outcome.what, "SIGABRT");
+    EXPECT_TRUE(run.lines.empty());
+}
+#endif
 
 } // namespace
