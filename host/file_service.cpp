@@ -283,8 +283,31 @@ fs::path FindInFolderIgnoringCase(const fs::path& base, std::string_view path,
 // Each path is resolved once: the name as written costs one status call, built as one text and
 // one path object; only a path that is not there as written is looked up ignoring case, in its
 // folder's listing (one more status call, of the folder).
-fs::path FindPathIgnoringCase(const fs::path& base, std::string_view path,
-                              fs::file_status* status) {
+// The status of a path spelled as the system takes it. On POSIX one status call on the text
+// itself: a path object would first be split into its parts, which is most of the cost when
+// thousands of files are looked for.
+fs::file_status StatusOf(const NativeText& text) {
+#if defined(_WIN32)
+    std::error_code ec;
+    return fs::status(fs::path(text), ec);
+#else
+    switch (platform::PathKind(text.c_str())) {
+    case platform::kPathMissing:
+        return fs::file_status(fs::file_type::not_found);
+    case platform::kPathFile:
+        return fs::file_status(fs::file_type::regular);
+    case platform::kPathFolder:
+        return fs::file_status(fs::file_type::directory);
+    default:
+        return fs::file_status(fs::file_type::unknown);
+    }
+#endif
+}
+
+// `path` under `base`, as written or else ignoring case; true when found. `found`, when given,
+// receives the path (made only then: a caller asking whether a file exists needs none).
+bool FindPathIgnoringCase(const fs::path& base, std::string_view path, fs::file_status* status,
+                          fs::path* found) {
     NativeText text;
     text.reserve(base.native().size() + path.size() + 2); // the one allocation of the call
     text += base.native();
@@ -299,22 +322,36 @@ fs::path FindPathIgnoringCase(const fs::path& base, std::string_view path,
         AppendPart(text, part);
         ++count;
     });
-    if (!plain || count == 0) {
-        return FindParts(base, SplitPluginPath(std::string(path)), status);
-    }
-    fs::path exact(std::move(text));
-    std::error_code ec;
-    fs::file_status found = fs::status(exact, ec);
     fs::path result;
-    if (fs::exists(found)) {
-        result = std::move(exact);
+    fs::file_status kind;
+    if (!plain || count == 0) {
+        result = FindParts(base, SplitPluginPath(std::string(path)), &kind);
+    } else if (fs::exists(kind = StatusOf(text))) {
+        if (status != nullptr) {
+            *status = kind;
+        }
+        if (found != nullptr) {
+            *found = fs::path(std::move(text));
+        }
+        return true;
     } else {
-        result = FindInFolderIgnoringCase(base, path, path.substr(0, lastAt), last, &found);
+        result = FindInFolderIgnoringCase(base, path, path.substr(0, lastAt), last, &kind);
     }
     if (status != nullptr) {
-        *status = found;
+        *status = kind;
     }
-    return result;
+    const bool located = !result.empty();
+    if (found != nullptr) {
+        *found = std::move(result);
+    }
+    return located;
+}
+
+fs::path FindPathIgnoringCase(const fs::path& base, std::string_view path,
+                              fs::file_status* status) {
+    fs::path found;
+    FindPathIgnoringCase(base, path, status, &found);
+    return found;
 }
 
 } // namespace
@@ -357,33 +394,41 @@ HostFiles::~HostFiles() {
 }
 
 fs::path HostFiles::Resolve(const char* path, fs::file_status* status) const {
+    fs::path found;
+    Locate(path, status, &found);
+    return found;
+}
+
+bool HostFiles::Locate(const char* path, fs::file_status* status, fs::path* found) const {
     if (status != nullptr) {
         *status = fs::file_status(fs::file_type::not_found);
     }
     const std::string_view text = BoundedView(path); // read in place: no copy a call
     if (text.empty()) {
-        return fs::path();
+        return false;
     }
     if (IsAbsolutePluginPath(text)) {
 #if defined(_WIN32)
         std::error_code ec;
         fs::path p{std::string(text)};
-        const fs::file_status found = fs::status(p, ec);
+        const fs::file_status kind = fs::status(p, ec);
         if (status != nullptr) {
-            *status = found;
+            *status = kind;
         }
-        return fs::exists(found) ? p : fs::path();
+        if (found != nullptr && fs::exists(kind)) {
+            *found = std::move(p);
+        }
+        return fs::exists(kind);
 #else
         static const fs::path top("/");
-        return FindPathIgnoringCase(top, text, status);
+        return FindPathIgnoringCase(top, text, status, found);
 #endif
     }
-    fs::path found = FindPathIgnoringCase(root_, text, status);
-    if (!found.empty()) {
-        return found;
+    if (FindPathIgnoringCase(root_, text, status, found)) {
+        return true;
     }
     std::error_code ec;
-    return FindPathIgnoringCase(fs::current_path(ec), text, status);
+    return FindPathIgnoringCase(fs::current_path(ec), text, status, found);
 }
 
 fs::path HostFiles::ResolveForWrite(const std::string& path) const {
@@ -465,8 +510,8 @@ int32_t HostFiles::FileRead(int32_t handle, void* buffer, int32_t count) {
 
 int32_t HostFiles::FileExists(const char* path, int32_t flag) {
     fs::file_status status;
-    const fs::path file = Resolve(path, &status);
-    const int32_t result = !file.empty() && fs::is_regular_file(status) ? 1 : 0;
+    const bool found = Locate(path, &status, nullptr);
+    const int32_t result = found && fs::is_regular_file(status) ? 1 : 0;
     // Called once a pilot on every entry of the main screen: the line is built in place.
     std::string line;
     line.reserve(48 + BoundedView(path).size()); // kept by the journal: no more than it needs

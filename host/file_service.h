@@ -35,6 +35,10 @@ public:
     // status into `status` when given (what was found out on the way: no second look).
     std::filesystem::path Resolve(const char* path,
                                   std::filesystem::file_status* status = nullptr) const;
+    // The same without the path when `found` is none (what a question of existence needs):
+    // true when there is such a file or directory.
+    bool Locate(const char* path, std::filesystem::file_status* status,
+                std::filesystem::path* found) const;
     // Where a plug-in path would be created (the existing parent resolved, the last part as
     // given); for the host's own expectations and views.
     std::filesystem::path ResolveForWrite(const std::string& path) const;

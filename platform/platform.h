@@ -64,6 +64,13 @@ void FindClose(void* search);
 using FolderVisitor = void (*)(void* context, const char* name);
 int ListFolder(const char* path, FolderVisitor visit, void* context);
 
+// What `path` (spelled as the OS takes it) names, links followed: one status call.
+constexpr int kPathMissing = 0;
+constexpr int kPathFile = 1;   // a regular file
+constexpr int kPathFolder = 2; // a directory
+constexpr int kPathOther = 3;  // a device, FIFO, socket...; or a status that could not be read
+int PathKind(const char* path);
+
 // ---- current directory -----------------------------------------------------------------------
 int SetCurrentDir(const char* path); // `\` accepted as a separator; 1 on success
 int GetCurrentDir(char* buffer, size_t size);

@@ -235,6 +235,14 @@ void FindClose(void* search) {
     std::free(s);
 }
 
+int PathKind(const char* path) {
+    struct stat info {};
+    if (path == nullptr || stat(path, &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR || path == nullptr ? kPathMissing : kPathOther;
+    }
+    return S_ISREG(info.st_mode) ? kPathFile : S_ISDIR(info.st_mode) ? kPathFolder : kPathOther;
+}
+
 int ListFolder(const char* path, FolderVisitor visit, void* context) {
     if (path == nullptr || path[0] == 0 || visit == nullptr) {
         return 0;

@@ -105,6 +105,22 @@ void FindClose(void* search) {
     }
 }
 
+int PathKind(const char* path) {
+    if (path == nullptr || path[0] == 0) {
+        return kPathMissing;
+    }
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kPathMissing
+                                                                              : kPathOther;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return kPathFolder;
+    }
+    return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? kPathOther : kPathFile;
+}
+
 int ListFolder(const char* path, FolderVisitor visit, void* context) {
     if (path == nullptr || path[0] == 0 || visit == nullptr) {
         return 0;

@@ -259,6 +259,26 @@ TEST_F(FindTest, ListFolderNamesEveryEntryButDotAndDotDot) {
     }
 }
 
+TEST_F(FindTest, PathKindTellsFilesFoldersAndNothing) {
+    const struct {
+        std::string path;
+        int kind;
+    } cases[] = {
+        {(dir_.path() / "Alpha.MSN").string(), platform::kPathFile},
+        {(dir_.path() / "Sub.MSN").string(), platform::kPathFolder},
+        {dir_.Str(), platform::kPathFolder},
+        {(dir_.path() / "missing").string(), platform::kPathMissing},
+        {(dir_.path() / "missing" / "below").string(), platform::kPathMissing},
+        {(dir_.path() / "noext" / "below").string(), platform::kPathMissing}, // a file, not a folder
+        {std::string(), platform::kPathMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(platform::PathKind(c.path.c_str()), c.kind);
+    }
+    EXPECT_EQ(platform::PathKind(nullptr), platform::kPathMissing);
+}
+
 TEST(Find, BadArgumentsStartNoSearch) {
     platform::FindData data;
     EXPECT_EQ(platform::FindFirst("", &data), nullptr);
