@@ -473,8 +473,20 @@ int WriteValue(platform::TextFile* file, const ConfigValue* value) {
     int ok = WriteField(file, value->name);
     ok &= WriteText(file, "=");
     if (value->type == 1) {
-        std::snprintf(number, sizeof number, "%d", static_cast<int>(value->intValue));
-        ok &= WriteText(file, number);
+        // Digits written backwards from the end: a roster holds thousands of these.
+        char* end = number + sizeof number;
+        char* p = end;
+        const bool negative = value->intValue < 0;
+        auto magnitude = static_cast<uint32_t>(value->intValue);
+        magnitude = negative ? 0u - magnitude : magnitude;
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative) {
+            *--p = '-';
+        }
+        ok &= platform::TextFileWrite(file, p, static_cast<size_t>(end - p));
     } else if (value->type == 2) {
         std::snprintf(number, sizeof number, "%f", static_cast<double>(value->floatValue));
         ok &= WriteText(file, number);

@@ -414,6 +414,16 @@ TEST_F(ConfigDocumentTest, RoundTripKeepsEveryByte) {
     EXPECT_EQ(Saved(again, "round.ini"),
               Crlf("[SingleMission]\nMissionYear=1918\nMissionMap=Channel\n\n"
                    "[Pilot]\nCallsign=Blue Two\nEmpty=\n\n[Last]\n\n"));
+
+    // Whole numbers are written in full, both ends of their range included.
+    ConfigDocument numbers;
+    Load(numbers, "[N]\n");
+    numbers.SetInt("N", "zero", 0);
+    numbers.SetInt("N", "low", INT32_MIN);
+    numbers.SetInt("N", "high", INT32_MAX);
+    numbers.SetInt("N", "minus", -7);
+    EXPECT_EQ(Saved(numbers, "numbers.ini"),
+              Crlf("[N]\nzero=0\nlow=-2147483648\nhigh=2147483647\nminus=-7\n\n"));
 }
 
 TEST_F(ConfigDocumentTest, NewNameGetsDirectoryAndExtension) {

@@ -269,7 +269,8 @@ TEST_F(FindTest, PathKindTellsFilesFoldersAndNothing) {
         {dir_.Str(), platform::kPathFolder},
         {(dir_.path() / "missing").string(), platform::kPathMissing},
         {(dir_.path() / "missing" / "below").string(), platform::kPathMissing},
-        {(dir_.path() / "noext" / "below").string(), platform::kPathMissing}, // a file, not a folder
+        {(dir_.path() / "noext" / "below").string(),
+         platform::kPathMissing}, // a file, not a folder
         {std::string(), platform::kPathMissing},
     };
     for (const auto& c : cases) {
