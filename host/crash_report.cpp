@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/text.h"
 #include "host/bounded_text.h"
 #include "host/session.h"
 #include "platform/platform.h"
@@ -15,19 +16,9 @@ namespace host {
 
 namespace {
 
-// Copies `text` into `buffer` (of `size`), cut to fit and terminated.
+// Copies `text` into `buffer`, cut to fit (never inside a double-byte character) and terminated.
 template <size_t N> void Keep(char (&buffer)[N], const std::string& text) {
-    const size_t length = text.size() < N - 1 ? text.size() : N - 1;
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-}
-
-// Appends `text` to `buffer` (holding `*length` bytes), cut to fit and terminated.
-template <size_t N> void Append(char (&buffer)[N], size_t* length, const char* text) {
-    while (*text != '\0' && *length + 1 < N) {
-        buffer[(*length)++] = *text++;
-    }
-    buffer[*length] = '\0';
+    CopyText(buffer, text.c_str(), N);
 }
 
 // A step's text as the report shows it: quoted, control bytes escaped, at most about a line.
@@ -95,15 +86,13 @@ void Session::ReportCrash(const char* what, int again, void* context) {
         }
         return;
     }
-    size_t length = 0;
     note.line[0] = '\0';
-    Append(note.line, &length, "menuhost: crashed (");
-    Append(note.line, &length, what);
-    Append(note.line, &length, ")");
-    Append(note.line, &length, note.step);
-    Append(note.line, &length, note.screen);
-    Append(note.line, &length, note.tail);
-    length = length + 1 < sizeof note.line ? length : sizeof note.line - 2;
+    for (const char* part :
+         {"menuhost: crashed (", what, ")", static_cast<const char*>(note.step),
+          static_cast<const char*>(note.screen), static_cast<const char*>(note.tail)}) {
+        AppendText(note.line, part, sizeof note.line - 1); // a byte kept for the line end
+    }
+    size_t length = std::strlen(note.line);
     note.line[length++] = '\n';
     note.line[length] = '\0';
     note.stage = 1;

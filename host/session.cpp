@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "framework/binding.h"
+#include "host/ini/ini_loader.h"
 #include "host/words.h"
 #include "platform/platform.h"
 
@@ -138,26 +139,11 @@ int Session::Open(std::string* error) {
 
 namespace {
 
-// True when `text` is `ascii` ignoring the case of ASCII letters (a double-byte character never
-// equals an ASCII one, so the code page does not matter).
-bool EqualsAsciiIgnoringCase(const char* text, std::string_view ascii) {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    size_t i = 0;
-    for (; i < ascii.size(); ++i) {
-        if (lower(text[i]) != lower(ascii[i])) {
-            return false; // a NUL in `text` ends it here too
-        }
-    }
-    return text[i] == '\0';
-}
-
 // n for a section the plug-ins name "Pilot%03d" with n (any letter case, as the document's
 // lookups match), else 0: "Pilot" and at least three digits, a leading zero only as padding.
 size_t PilotSectionNumber(const char* name) {
     if (name == nullptr || strnlen(name, 5) < 5 ||
-        !EqualsAsciiIgnoringCase(std::string(name, 5).c_str(), "Pilot")) {
+        !SameIniName(std::string_view(name, 5), "Pilot")) {
         return 0;
     }
     const char* digits = name + 5;
@@ -216,10 +202,10 @@ void Session::WarnWhenFoldersLeaveNoRoom() {
         for (const CursorListNode* node = pilots[n - 1]->values.head;
              node != nullptr && file == nullptr; node = node->next) {
             const auto* value = reinterpret_cast<const ConfigValue*>(node->value);
-            file = value != nullptr && value->name != nullptr &&
-                           EqualsAsciiIgnoringCase(value->name, "Filename")
-                       ? value
-                       : nullptr;
+            file =
+                value != nullptr && value->name != nullptr && SameIniName(value->name, "Filename")
+                    ? value
+                    : nullptr;
         }
         const std::string name = file != nullptr ? Bounded(file->text, 259) : std::string();
         const size_t length = name.size() + (HasExtension(name) ? 0 : 4); // with ".plt"

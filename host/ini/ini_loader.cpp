@@ -502,13 +502,24 @@ IniResult ParseStorage(const char* path, IniFile::Storage* storage, IniFile* out
 }
 
 // Parses the bytes `storage` holds into `out`; on an error `out` keeps what was read before it.
+IniResult TooLarge(const char* path) {
+    return MakeIniError(path, 0, "file is larger than %d bytes; split it or remove unused entries",
+                        static_cast<int>(kIniMaxFileSize));
+}
+
+// `out` emptied for a new reading of `path`.
+void Restart(IniFile* out, const char* path, size_t byteSize) {
+    out->path = path != nullptr ? path : "";
+    out->byteSize = byteSize;
+    out->sections.clear();
+    out->storage.reset();
+}
+
 IniResult ParseOwnedText(const char* path, std::shared_ptr<IniFile::Storage> storage,
                          IniFile* out) {
     out->byteSize = storage->bytes.size();
     if (storage->bytes.size() > kIniMaxFileSize) {
-        return MakeIniError(path, 0,
-                            "file is larger than %d bytes; split it or remove unused entries",
-                            static_cast<int>(kIniMaxFileSize));
+        return TooLarge(path);
     }
     std::vector<SectionSpan> spans;
     const IniResult result = ParseStorage(path, storage.get(), out, &spans);
@@ -523,14 +534,9 @@ IniResult ParseOwnedText(const char* path, std::shared_ptr<IniFile::Storage> sto
 } // namespace
 
 IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile* out) {
-    out->path = path != nullptr ? path : "";
-    out->byteSize = size;
-    out->sections.clear();
-    out->storage.reset();
+    Restart(out, path, size);
     if (size > kIniMaxFileSize) {
-        return MakeIniError(path, 0,
-                            "file is larger than %d bytes; split it or remove unused entries",
-                            static_cast<int>(kIniMaxFileSize));
+        return TooLarge(path);
     }
     auto storage = std::make_shared<IniFile::Storage>();
     storage->bytes.assign(data, size);
@@ -538,10 +544,7 @@ IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile*
 }
 
 IniResult ParseIniFile(const char* path, IniFile* out) {
-    out->path = path != nullptr ? path : "";
-    out->byteSize = 0;
-    out->sections.clear();
-    out->storage.reset();
+    Restart(out, path, 0);
     if (path == nullptr || path[0] == '\0') {
         return MakeIniError("", 0, "no file name given");
     }
