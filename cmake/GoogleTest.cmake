@@ -20,7 +20,8 @@ endif()
 include(GoogleTest)
 
 # menu_add_test(name SOURCES ... LIBS ...): one test program, its cases discovered at test time
-# so that discovery also runs under the emulator of a cross build.
+# so that discovery also runs under the emulator of a cross build. Each case gets the properties
+# in MENU_TEST_PROPERTIES (under Wine: the fixture that makes the prefix and runs its server).
 function(menu_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -33,5 +34,5 @@ function(menu_add_test name)
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT 120 ${MENU_TEST_PROPERTIES})
 endfunction()
