@@ -18,7 +18,7 @@ DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletes
 WINE32_STEPS := dpkg --add-architecture i386; apt-get update; apt-get install -y --no-install-recommends wine32:i386
 
 .PHONY: help deps test run fuzz build-run $(addprefix test-,$(PRESETS)) build-windows-i686 dist \
-        dist-check format
+        dist-check format soak-windows
 
 help:
 	@echo "make run    build menuhost and run the tour on a scratch copy of sample-game/"
@@ -33,6 +33,8 @@ help:
 	@echo "make fuzz   run each fuzz target for FUZZ_TIME seconds (default 120) and keep inputs"
 	@echo "            that reach new code in fuzz/corpus/ (clang; not part of make test)"
 	@echo "make bench  build the benchmarks optimised and print each piece of work beside its floor"
+	@echo "make soak-windows: the windows-x64 and windows-i686 tests SOAK_RUNS times each (default 10),"
+	@echo "            each run from a new Wine prefix, with a parallel build beside them"
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -118,6 +120,12 @@ build-run:
 
 run: build-run
 	@host/tour.sh build/run
+
+# The Windows suites SOAK_RUNS times each, every run from a new Wine prefix, with the sanitizers
+# configuration rebuilt from scratch beside them to keep the machine busy (not part of make test).
+SOAK_RUNS ?= 10
+soak-windows:
+	cmake/soak-wine.sh --runs $(SOAK_RUNS) --busy windows-x64 windows-i686
 
 dist: deps
 	@cmake/dist.sh dist
