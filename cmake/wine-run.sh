@@ -10,10 +10,10 @@
 #
 # One server a prefix, started before the prefix is booted: a server that a program's start makes
 # on its own is told by Debian's wineserver wrapper to exit as soon as its last program ends, and
-# a program that connects while such a server is shutting down is cut off when it exits ("wine
-# client error ... Connection reset by peer", or the process killed after it had finished). So a
-# program starts only once the server it will use is running for longer than it needs: for 60 s
-# after its last program here, and for the whole test run under --start, until --stop.
+# Wine's server, once it has begun to shut down, still takes a new program's connection and exits
+# under it a few seconds later ("wine client error ... Connection reset by peer"). So a program
+# starts only once the server it will use is running for longer than it needs: for 60 s after its
+# last program here, and for the whole test run under --start, until --stop.
 #
 # Wine can fail to start a program, and can even exit 0 without running it. A run counts only when
 # the program printed something of its own (every program we run under Wine does: GoogleTest always
