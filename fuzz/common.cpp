@@ -7,9 +7,9 @@
 
 #include "framework/binding.h"
 #include "fuzz/fuzz_target.h"
-#include "host/journal.h"
-#include "host/memory_service.h"
-#include "host/services.h"
+#include "host/shell/journal.h"
+#include "host/shell/memory_service.h"
+#include "host/shell/services.h"
 
 namespace fuzz {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_target.h"
 #include "host/data/game_data.h"
-#include "host/services.h"
+#include "host/shell/services.h"
 
 namespace fuzz {
 

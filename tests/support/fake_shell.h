@@ -51,7 +51,7 @@
 #include <vector>
 
 #include "framework/contract.h"
-#include "host/contract_ledger.h"
+#include "host/ledger/contract_ledger.h"
 
 namespace fake {
 
