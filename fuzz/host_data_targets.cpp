@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_target.h"
 #include "host/data/game_data.h"
-#include "host/shell/services.h"
+#include "host/shell/text_service.h"
 
 namespace fuzz {
 

@@ -49,7 +49,7 @@ struct ExpectRow {
 
 // An INI file of the game folder on disk, or why it cannot be read.
 const IniEntry* FindValue(Session& s, const Args& a, IniFile* ini, std::string* failure) {
-    const fs::path file = s.Files().Resolve(a[2].c_str());
+    const fs::path file = s.Files().Paths().Resolve(a[2].c_str());
     const IniResult r = file.empty() ? IniResult{} : ParseIniFile(file.string().c_str(), ini);
     if (!r.ok) {
         *failure =
@@ -95,7 +95,7 @@ bool FileExists(Session& s, const Args& a, std::string* failure) {
     if (a.size() != 3) {
         return false;
     }
-    if (s.Files().Resolve(a[2].c_str()).empty() == (Lower(a[1]) == "file")) {
+    if (s.Files().Paths().Resolve(a[2].c_str()).empty() == (Lower(a[1]) == "file")) {
         *failure = a[2] + (Lower(a[1]) == "file" ? " does not exist" : " exists");
     }
     return true;
@@ -106,7 +106,7 @@ bool Crlf(Session& s, const Args& a, std::string* failure) {
         return false;
     }
     bool ok = false;
-    const fs::path file = s.Files().Resolve(a[2].c_str());
+    const fs::path file = s.Files().Paths().Resolve(a[2].c_str());
     const std::string data = file.empty() ? std::string() : ReadAll(file, &ok);
     if (!ok) {
         *failure = a[2] + " cannot be read";

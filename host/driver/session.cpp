@@ -41,7 +41,7 @@ Session::Session(SessionOptions options)
     : options_(std::move(options)), memory_(&journal_), files_(&journal_, options_.gameDir),
       display_(&journal_), manager_(&journal_, &memory_), optionsService_(&journal_, &memory_),
       shell_(&journal_), internal_(&shell_) {
-    text_ = std::make_unique<HostText>(&journal_, options_.gameDir / "text");
+    text_ = std::make_unique<HostText>(&journal_, &files_.Paths(), options_.gameDir / "text");
     objects_ = std::make_unique<JournaledObjects>(&journal_, data_.Objects());
     terrains_ = std::make_unique<JournaledTerrains>(&journal_, data_.Terrains());
     missions_ = std::make_unique<JournaledMissions>(&journal_, data_.Missions());
@@ -108,7 +108,7 @@ int Session::Open(std::string* error) {
         codePageBefore_ = before;
         journal_.Note(Format("code page %d", codePage));
     }
-    text_ = std::make_unique<HostText>(&journal_, fs::path(Native(textFolder_)));
+    text_ = std::make_unique<HostText>(&journal_, &files_.Paths(), fs::path(Native(textFolder_)));
     shell_.Register("TXT", static_cast<TextService*>(text_.get()));
     manager_.pilotDirectory = Native(pilotFolder_);
     manager_.missionDirectory = Native(missionFolder_);
@@ -511,7 +511,7 @@ void Session::LeaveScreen() {
 }
 
 int Session::WriteCurrentPilotFile() {
-    const fs::path rosterPath = files_.Resolve(rosterFile_.c_str());
+    const fs::path rosterPath = files_.Paths().Resolve(rosterFile_.c_str());
     IniFile roster;
     if (rosterPath.empty() || !ParseIniFile(rosterPath.string().c_str(), &roster).ok) {
         return 0;
@@ -533,7 +533,7 @@ int Session::WriteCurrentPilotFile() {
         if (!HasExtension(name)) {
             name += ".plt";
         }
-        const fs::path target = files_.ResolveForWrite(pilotFolder_ + "\\" + name);
+        const fs::path target = files_.Paths().ResolveForWrite(pilotFolder_ + "\\" + name);
         std::error_code ec;
         if (target.empty() || fs::exists(target, ec)) {
             return 0;

@@ -38,7 +38,13 @@
 #include "host/shell/host_menu.h"
 #include "host/shell/journal.h"
 #include "host/shell/memory_service.h"
-#include "host/shell/services.h"
+#include "host/shell/display_service.h"
+#include "host/shell/game_data_services.h"
+#include "host/shell/menu_manager_service.h"
+#include "host/shell/options_service.h"
+#include "host/shell/service_registry.h"
+#include "host/shell/system_services.h"
+#include "host/shell/text_service.h"
 
 namespace host {
 
@@ -193,7 +199,7 @@ private:
     std::unique_ptr<JournaledObjects> objects_;
     std::unique_ptr<JournaledTerrains> terrains_;
     std::unique_ptr<JournaledMissions> missions_;
-    HostShell shell_;
+    ServiceRegistry shell_;
     InternalShell internal_;
     bool bound_ = false;
 

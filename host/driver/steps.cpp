@@ -5,6 +5,7 @@
 
 #include "framework/binding.h"
 #include "host/driver/session.h"
+#include "host/shell/file_faults.h"
 #include "host/shell/words.h"
 
 namespace host {
@@ -265,7 +266,7 @@ bool FailIo(Session& s, const Args& a, std::string*) {
     if (a.size() < 2 || !PersistentFlag(a, 2, &persistent) || !Number(a, 1, &nth) || nth < 0) {
         return false;
     }
-    FailFileOperation(static_cast<size_t>(nth), persistent);
+    FileFaults::OfProcess().Arm(static_cast<size_t>(nth), persistent);
     s.Log().Note(nth == 0 ? "no file operation failure is injected"
                           : Format("file operation %d from now on fails%s", nth,
                                    persistent ? ", and every one after it" : ""));

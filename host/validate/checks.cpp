@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "host/shell/file_service.h"
+#include "host/shell/file_faults.h"
 #include "host/shell/words.h"
 #include "host/validate/validate.h"
 #include "platform/platform.h"
@@ -333,7 +333,7 @@ void FileFailure(Probe& p) {
                                                   persistent ? ", and every one after it" : ""))) {
                 return;
             }
-            const bool reached = InjectedFileFailures() > 0;
+            const bool reached = FileFaults::OfProcess().Injected() > 0;
             if (!p.Step("failio 0")) {
                 return;
             }

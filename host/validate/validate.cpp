@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "host/ini/ini_loader.h"
-#include "host/shell/file_service.h"
+#include "host/shell/path_resolver.h"
 #include "host/shell/words.h"
 #include "platform/platform.h"
 

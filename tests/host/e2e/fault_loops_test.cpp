@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_size_limit.h"
+#include "host/shell/file_faults.h"
 #include "tests/host/game_folder.h"
 
 namespace host {
@@ -169,7 +170,7 @@ size_t AllocationsRefused(Session& session) {
 }
 
 size_t FileOperationsFailed(Session&) {
-    return InjectedFileFailures();
+    return FileFaults::OfProcess().Injected();
 }
 
 class FaultLoop : public ::testing::TestWithParam<FaultKind> {};

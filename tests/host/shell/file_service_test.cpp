@@ -140,7 +140,7 @@ TEST_F(FilesTest, EveryWayOfWritingAPathFindsTheSameFile) {
             EXPECT_EQ(files.FileExists(c.path.c_str(), 0), c.exists);
         }
     }
-    const fs::path deep = files.Resolve("MISSIONS\\SUB\\DEEP.MSN");
+    const fs::path deep = files.Paths().Resolve("MISSIONS\\SUB\\DEEP.MSN");
     ASSERT_FALSE(deep.empty());
     EXPECT_TRUE(fs::equivalent(deep, root / "Missions" / "Sub" / "Deep.msn"));
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/shell/services.h"
+#include "host/shell/text_service.h"
 
 namespace host {
 namespace {
@@ -52,10 +52,11 @@ protected:
     }
     std::filesystem::path dir;
     Journal journal;
+    PathResolver paths{std::filesystem::path()}; // tables are looked for under `dir`
 };
 
 TEST_F(TextServiceTest, LookupIgnoresCaseAndAbsentTextsAreEmpty) {
-    HostText text(&journal, dir);
+    HostText text(&journal, &paths, dir);
     char buffer[260];
     text.LookupText("menutext.STR", "b", buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "Beta");
@@ -74,7 +75,7 @@ TEST_F(TextServiceTest, LookupIgnoresCaseAndAbsentTextsAreEmpty) {
 }
 
 TEST_F(TextServiceTest, TablesMustBeUnloadedAsOftenAsLoaded) {
-    HostText text(&journal, dir);
+    HostText text(&journal, &paths, dir);
     text.LoadStringTable("MenuText.str");
     text.LoadStringTable("MenuText.str");
     text.UnloadStringTable("MenuText.str");
@@ -87,7 +88,7 @@ TEST_F(TextServiceTest, TablesMustBeUnloadedAsOftenAsLoaded) {
 }
 
 TEST_F(TextServiceTest, PilotNameIsFirstThenLastAndBounded) {
-    HostText text(&journal, dir);
+    HostText text(&journal, &paths, dir);
     char longName[300];
     std::memset(longName, 'x', sizeof longName); // unterminated
     struct Case {
