@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_target.h"
 #include "host/data/game_data.h"
+#include "host/ini/ini_names.h"
 #include "host/shell/text_service.h"
 
 namespace fuzz {

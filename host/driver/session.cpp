@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "framework/binding.h"
+#include "host/ini/ini_document.h"
 #include "host/ini/ini_loader.h"
+#include "host/ini/ini_names.h"
 #include "host/shell/words.h"
 #include "platform/platform.h"
 

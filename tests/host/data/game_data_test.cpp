@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "host/ini/ini_document.h"
 #include "tests/host/data_fixture.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_size_limit.h"
+#include "host/ini/ini_document.h"
 #include "host/shell/file_faults.h"
 #include "tests/host/game_folder.h"
 

@@ -1,4 +1,6 @@
+#include "host/ini/ini_document.h"
 #include "host/ini/ini_loader.h"
+#include "host/ini/ini_names.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/binding.h"
+#include "host/ini/ini_document.h"
 #include "host/ini/ini_loader.h"
 #include "host/shell/lent_documents.h"
 #include "tests/host/shell/services_fixture.h"

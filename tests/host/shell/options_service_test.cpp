@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/binding.h"
+#include "host/ini/ini_document.h"
 #include "host/ini/ini_loader.h"
 #include "host/shell/options_service.h"
 #include "tests/host/shell/services_fixture.h"
