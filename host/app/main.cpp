@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "host/app/line_input.h"
+#include "host/app/validate_command.h"
+#include "host/driver/scratch_copy.h"
 #include "host/driver/session.h"
 #include "host/shell/version.h"
 #include "host/shell/words.h"
-#include "host/validate/validate.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;

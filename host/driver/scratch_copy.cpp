@@ -1,10 +1,9 @@
-// Scratch copies of a game folder, so that a session never changes the folder it was given.
-#include <chrono>
-#include <filesystem>
-#include <string>
-#include <vector>
+#include "host/driver/scratch_copy.h"
 
-#include "host/driver/session.h"
+#include <chrono>
+#include <system_error>
+
+#include "host/ledger/bounded_text.h"
 
 namespace host {
 

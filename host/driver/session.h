@@ -34,12 +34,12 @@
 
 #include "framework/menu_screen.h"
 #include "host/data/game_data.h"
+#include "host/shell/display_service.h"
 #include "host/shell/file_service.h"
+#include "host/shell/game_data_services.h"
 #include "host/shell/host_menu.h"
 #include "host/shell/journal.h"
 #include "host/shell/memory_service.h"
-#include "host/shell/display_service.h"
-#include "host/shell/game_data_services.h"
 #include "host/shell/menu_manager_service.h"
 #include "host/shell/options_service.h"
 #include "host/shell/service_registry.h"
@@ -235,14 +235,6 @@ private:
 // The help of the steps and of the expectations, made from their tables.
 std::string StepsHelp();
 std::string ExpectationsHelp();
-
-// Copies `from` (a game folder) to a new folder "menuhost-..." under `parent` and returns it;
-// empty with a message when that fails (and nothing half-copied is left). The source is only
-// read. Entries that are neither folders nor regular files are not copied (a FIFO is never
-// opened) and named in `skipped`.
-std::filesystem::path MakeScratchCopy(const std::filesystem::path& from,
-                                      const std::filesystem::path& parent, std::string* error,
-                                      std::vector<std::string>* skipped = nullptr);
 
 // Splits a step line into words; double quotes group words with spaces ("" is an empty word).
 std::vector<std::string> SplitStep(const std::string& line);

@@ -8,7 +8,8 @@
 
 #include "host/shell/file_faults.h"
 #include "host/shell/words.h"
-#include "host/validate/validate.h"
+#include "host/validate/checks.h"
+#include "host/validate/probe.h"
 #include "platform/platform.h"
 
 namespace host {

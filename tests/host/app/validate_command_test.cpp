@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "host/ledger/contract_ledger.h"
-#include "host/validate/validate.h"
+#include "host/app/validate_command.h"
+#include "host/validate/checks.h"
 #include "platform/platform.h"
 #include "tests/host/game_folder.h"
 

@@ -1,17 +1,11 @@
-// menuhost validate: a conformance validator for a menu plug-in library. It loads the library
-// as one screen of a game folder, runs a battery of checks chosen by strictness (1 quick .. 10
-// exhaustive) and says of each whether it passed, what broke and the menuhost steps that replay
-// it. Every check runs in a child process with a time budget a call, so a plug-in that crashes
-// or hangs is reported and the run goes on.
-//
-// Checks are written against a Probe: it runs menuhost steps on a Session, tells the parent
-// each step before it runs (so a crash or a hang is pinned to its step) and reports every breach
-// of the contract ledger, shell error and unsound document as a failure.
+// The probe a check of menuhost validate drives: it runs menuhost steps on a Session, tells the
+// runner each step before it runs (so a crash or a hang is pinned to its step) and fails the
+// check on a breach of the contract ledger, a shell error (unless expected) or a document of the
+// game folder that no longer reads. A check's body stops at the first step that answers false.
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,31 +14,6 @@
 #include "host/driver/session.h"
 
 namespace host {
-
-// What the program knows before the arguments: where the bundled sample game and the other
-// plug-ins are.
-struct ValidateSetup {
-    std::filesystem::path sampleGame;
-    std::vector<std::filesystem::path> pluginDirs;
-};
-
-// `menuhost validate ARGS...` (`args` without the program and the word "validate"). Prints to
-// `out` (the report) and `err` (usage and set-up errors). 0 every check passed, 1 any failed, 2
-// usage or set-up error.
-int RunValidate(const std::vector<std::string>& args, const ValidateSetup& setup, std::ostream& out,
-                std::ostream& err);
-
-class Probe;
-
-// One check: its name (what --test-filter matches), the lowest strictness that runs it, a
-// line for --list, and its body.
-struct ValidateCheck {
-    const char* name;
-    int strictness;
-    const char* what;
-    void (*run)(Probe& probe);
-};
-const std::vector<ValidateCheck>& ValidateChecks();
 
 // What a check's body works with.
 class Probe {
