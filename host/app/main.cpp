@@ -99,7 +99,7 @@ int Parse(int argc, char** argv, Command* c) {
             return Refuse(misused + "; see menuhost --help");
         }
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << "\n" << host::Session::HelpText();
+            std::cout << kUsage << "\n" << host::HelpText();
             return host::kExitOk;
         } else if (arg == "--version") {
             std::cout << "menuhost " << host::kVersion << "\n";

@@ -1,14 +1,8 @@
-// menuhost's crash report: when the process faults (a plug-in's fault, most often), the person or
-// test driving it sees the crashing step's journal up to the last call recorded and one line that
-// names the fault, the step and the plug-in, before the process dies of the fault as it would
-// have. Everything the line says of the session is kept ready as plain bytes at each step, so
-// that making the line at the fault needs no allocation; writing out the buffered journal does
-// need the heap and the stream, and a second fault there still leaves the line written.
+#include "host/driver/crash_report.h"
+
 #include <cstring>
-#include <string>
 
 #include "core/text.h"
-#include "host/driver/session.h"
 #include "host/ledger/bounded_text.h"
 #include "platform/platform.h"
 
@@ -33,47 +27,44 @@ std::string ShownStep(const std::string& line) {
 
 } // namespace
 
-void Session::ReportCrashes() {
-    if (crashNote_ == nullptr) {
-        crashNote_ = std::make_unique<CrashNote>();
-    }
-    Keep(crashNote_->step, " while opening the game folder");
-    Keep(crashNote_->tail,
+CrashReport::CrashReport(const std::filesystem::path& gameDir, std::function<void()> writeOut)
+    : writeOut_(std::move(writeOut)) {
+    Keep(note_.step, " while opening the game folder");
+    Keep(note_.tail,
          "; the journal of the step above ends at the last call recorded before the fault. This "
          "is a fault of the plug-in (or of menuhost); this report is made on a best-effort "
          "basis, as the fault may have damaged memory. Report it with the steps and the game "
          "folder, " +
-             options_.gameDir.string() + ", which is kept as it is now.");
-    NoteScreenForCrash();
-    platform::OnCrash(&Session::ReportCrash, this);
+             gameDir.string() + ", which is kept as it is now.");
+    Keep(note_.screen, ", with no screen loaded");
+    platform::OnCrash(&CrashReport::Report, this);
 }
 
-void Session::NoteStepForCrash(const std::string& where, const std::string& line) {
-    if (crashNote_ != nullptr) {
-        Keep(crashNote_->step, where.empty() ? std::string(" at the end of the session")
-                                             : " in step " + where + " " + ShownStep(line));
-    }
+CrashReport::~CrashReport() {
+    platform::OnCrash(nullptr, nullptr);
 }
 
-void Session::NoteScreenForCrash(const ScreenConfig* loading) {
-    if (crashNote_ == nullptr) {
-        return;
-    }
+void CrashReport::NoteStep(const std::string& where, const std::string& line) {
+    Keep(note_.step, where.empty() ? std::string(" at the end of the session")
+                                   : " in step " + where + " " + ShownStep(line));
+}
+
+void CrashReport::NoteScreen(const GameShell& shell, const ScreenConfig* loading) {
     if (loading != nullptr) {
-        Keep(crashNote_->screen, ", loading the plug-in " + loading->plugin + " (" +
-                                     loading->library.string() + ") for the screen " +
-                                     loading->name);
-    } else if (const ScreenConfig* screen = FindScreen(screenName_); screen != nullptr) {
-        Keep(crashNote_->screen, ", in the screen " + screen->name + " (plug-in " + screen->plugin +
-                                     ", " + LibraryPath().string() + ")");
+        Keep(note_.screen, ", loading the plug-in " + loading->plugin + " (" +
+                               loading->library.string() + ") for the screen " + loading->name);
+    } else if (const ScreenConfig* screen = shell.FindScreen(shell.CurrentScreen());
+               screen != nullptr) {
+        Keep(note_.screen, ", in the screen " + screen->name + " (plug-in " + screen->plugin +
+                               ", " + shell.LibraryPath().string() + ")");
     } else {
-        Keep(crashNote_->screen, ", with no screen loaded");
+        Keep(note_.screen, ", with no screen loaded");
     }
 }
 
-void Session::ReportCrash(const char* what, int again, void* context) {
-    Session* session = static_cast<Session*>(context);
-    CrashNote& note = *session->crashNote_;
+void CrashReport::Report(const char* what, int again, void* context) {
+    CrashReport* report = static_cast<CrashReport*>(context);
+    Note& note = report->note_;
     if (again != 0) {
         // A second fault while the journal was being written out: the line, prepared before,
         // is all that can still be said.
@@ -98,9 +89,7 @@ void Session::ReportCrash(const char* what, int again, void* context) {
     note.stage = 1;
     // The step's journal in full whatever the level asked: it is what shows the call that went
     // wrong.
-    session->options_.journal = JournalLevel::kFull;
-    session->ShowJournal();
-    session->FlushOutput();
+    report->writeOut_();
     note.stage = 2;
     platform::CrashWrite(note.line, length);
 }

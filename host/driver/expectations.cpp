@@ -1,13 +1,10 @@
-// Expectations, as one table: checks a script makes of the screen, the posted results and the
-// files on disk. Help, usage errors and suggestions for a mistyped check come from the table.
+#include "host/driver/expectations.h"
+
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "host/driver/session.h"
+#include "host/ini/ini_loader.h"
+#include "host/ledger/bounded_text.h"
 #include "host/shell/words.h"
 #include "platform/platform.h"
 
@@ -37,7 +34,7 @@ std::string ReadAll(const fs::path& path, bool* ok) {
 using Args = std::vector<std::string>;
 // Checks one expectation: false when the words do not fit its usage; otherwise `failure` says
 // what was found instead, or stays empty when the expectation is met.
-using CheckFn = bool (*)(Session& s, const Args& a, std::string* failure);
+using CheckFn = bool (*)(GameShell& s, const Args& a, std::string* failure);
 
 struct ExpectRow {
     const char* name;
@@ -48,8 +45,8 @@ struct ExpectRow {
 };
 
 // An INI file of the game folder on disk, or why it cannot be read.
-const IniEntry* FindValue(Session& s, const Args& a, IniFile* ini, std::string* failure) {
-    const fs::path file = s.Files().Paths().Resolve(a[2].c_str());
+const IniEntry* FindValue(GameShell& s, const Args& a, IniFile* ini, std::string* failure) {
+    const fs::path file = s.Services().files.Paths().Resolve(a[2].c_str());
     const IniResult r = file.empty() ? IniResult{} : ParseIniFile(file.string().c_str(), ini);
     if (!r.ok) {
         *failure =
@@ -60,7 +57,7 @@ const IniEntry* FindValue(Session& s, const Args& a, IniFile* ini, std::string* 
     return section != nullptr ? section->Find(a[4].c_str()) : nullptr;
 }
 
-bool Value(Session& s, const Args& a, std::string* failure) {
+bool Value(GameShell& s, const Args& a, std::string* failure) {
     if (a.size() != 6) {
         return false;
     }
@@ -78,7 +75,7 @@ bool Value(Session& s, const Args& a, std::string* failure) {
     return true;
 }
 
-bool NoValue(Session& s, const Args& a, std::string* failure) {
+bool NoValue(GameShell& s, const Args& a, std::string* failure) {
     if (a.size() != 5) {
         return false;
     }
@@ -91,22 +88,22 @@ bool NoValue(Session& s, const Args& a, std::string* failure) {
     return true;
 }
 
-bool FileExists(Session& s, const Args& a, std::string* failure) {
+bool FileExists(GameShell& s, const Args& a, std::string* failure) {
     if (a.size() != 3) {
         return false;
     }
-    if (s.Files().Paths().Resolve(a[2].c_str()).empty() == (Lower(a[1]) == "file")) {
+    if (s.Services().files.Paths().Resolve(a[2].c_str()).empty() == (Lower(a[1]) == "file")) {
         *failure = a[2] + (Lower(a[1]) == "file" ? " does not exist" : " exists");
     }
     return true;
 }
 
-bool Crlf(Session& s, const Args& a, std::string* failure) {
+bool Crlf(GameShell& s, const Args& a, std::string* failure) {
     if (a.size() != 3) {
         return false;
     }
     bool ok = false;
-    const fs::path file = s.Files().Paths().Resolve(a[2].c_str());
+    const fs::path file = s.Services().files.Paths().Resolve(a[2].c_str());
     const std::string data = file.empty() ? std::string() : ReadAll(file, &ok);
     if (!ok) {
         *failure = a[2] + " cannot be read";
@@ -124,7 +121,7 @@ bool Crlf(Session& s, const Args& a, std::string* failure) {
     return true;
 }
 
-std::string PostedList(Session& s) {
+std::string PostedList(GameShell& s) {
     std::string got;
     for (const auto& p : s.LastPosted()) {
         got += Format(" (%d, %d)", p.first, p.second);
@@ -132,7 +129,7 @@ std::string PostedList(Session& s) {
     return got.empty() ? std::string(" nothing") : got;
 }
 
-bool Posted(Session& s, const Args& a, std::string* failure) {
+bool Posted(GameShell& s, const Args& a, std::string* failure) {
     int32_t kind = 0;
     int32_t value = 0;
     if (a.size() != 4 || !ParseInt(a[2], &kind) || !ParseInt(a[3], &value)) {
@@ -148,7 +145,7 @@ bool Posted(Session& s, const Args& a, std::string* failure) {
     return true;
 }
 
-bool NoPosted(Session& s, const Args& a, std::string* failure) {
+bool NoPosted(GameShell& s, const Args& a, std::string* failure) {
     if (a.size() != 2) {
         return false;
     }
@@ -158,17 +155,17 @@ bool NoPosted(Session& s, const Args& a, std::string* failure) {
     return true;
 }
 
-bool MissionCreated(Session& s, const Args& a, std::string* failure) {
+bool MissionCreated(GameShell& s, const Args& a, std::string* failure) {
     if (a.size() != 3 || Lower(a[2]) != "created") {
         return false;
     }
-    if (s.CreatedInStep() == 0) {
+    if (s.MissionsCreated() == 0) {
         *failure = "the last step created no mission";
     }
     return true;
 }
 
-bool ScreenIs(Session& s, const Args& a, std::string* failure) {
+bool ScreenIs(GameShell& s, const Args& a, std::string* failure) {
     if (a.size() != 3) {
         return false;
     }
@@ -179,22 +176,22 @@ bool ScreenIs(Session& s, const Args& a, std::string* failure) {
     return true;
 }
 
-bool Clean(Session& s, const Args& a, std::string* failure) {
+bool Clean(GameShell& s, const Args& a, std::string* failure) {
     if (a.size() != 2) {
         return false;
     }
-    if (!s.Log().Breaches().empty() || !s.Log().Errors().empty()) {
-        *failure = Format("%zu breach(es) and %zu shell error(s) so far", s.Log().Breaches().size(),
-                          s.Log().Errors().size());
+    if (!s.Journal().Breaches().empty() || !s.Journal().Errors().empty()) {
+        *failure = Format("%zu breach(es) and %zu shell error(s) so far",
+                          s.Journal().Breaches().size(), s.Journal().Errors().size());
     }
     return true;
 }
 
-bool BreachSeen(Session& s, const Args& a, std::string* failure) {
+bool BreachSeen(GameShell& s, const Args& a, std::string* failure) {
     if (a.size() != 3) {
         return false;
     }
-    for (const std::string& b : s.Log().Breaches()) {
+    for (const std::string& b : s.Journal().Breaches()) {
         if (b.find(a[2]) != std::string::npos) {
             return true;
         }
@@ -203,7 +200,7 @@ bool BreachSeen(Session& s, const Args& a, std::string* failure) {
     return true;
 }
 
-bool Enabled(Session& s, const Args& a, std::string* failure) {
+bool Enabled(GameShell& s, const Args& a, std::string* failure) {
     int32_t id = 0;
     if (a.size() != 3 || !ParseInt(a[2], &id)) {
         return false;
@@ -217,7 +214,7 @@ bool Enabled(Session& s, const Args& a, std::string* failure) {
     return true;
 }
 
-HostControl* FindControl(Session& s, const Args& a, int32_t kind, std::string* failure) {
+HostControl* FindControl(GameShell& s, const Args& a, int32_t kind, std::string* failure) {
     int32_t sub = 0;
     int32_t index = 0;
     if (!ParseInt(a[2], &sub) || !ParseInt(a[3], &index)) {
@@ -232,7 +229,7 @@ HostControl* FindControl(Session& s, const Args& a, int32_t kind, std::string* f
     return c;
 }
 
-bool ListNumber(Session& s, const Args& a, std::string* failure) {
+bool ListNumber(GameShell& s, const Args& a, std::string* failure) {
     int32_t number = 0;
     if (a.size() != 5 || !ParseInt(a[2], &number) || !ParseInt(a[3], &number) ||
         !ParseInt(a[4], &number)) {
@@ -251,7 +248,7 @@ bool ListNumber(Session& s, const Args& a, std::string* failure) {
     return true;
 }
 
-bool Text(Session& s, const Args& a, std::string* failure) {
+bool Text(GameShell& s, const Args& a, std::string* failure) {
     int32_t number = 0;
     if (a.size() != 5 || !ParseInt(a[2], &number) || !ParseInt(a[3], &number)) {
         return false;
@@ -295,18 +292,7 @@ std::string ExpectationsHelp() {
     return text;
 }
 
-int Session::Fail(const std::string& where, const std::string& what) {
-    failedExpectations_++;
-    journal_.Record("EXPECT FAILED " + where + ": " + what);
-    return kExitBreach;
-}
-
-int Session::Expect(const std::vector<std::string>& a, const std::string& where) {
-    auto bad = [&](const std::string& message) {
-        Say(Paint(where + ": " + message, Ink::kProblem) + "\n");
-        badInput_ = true;
-        return kExitBadInput;
-    };
+ExpectOutcome CheckExpectation(GameShell& shell, const std::vector<std::string>& a) {
     std::vector<std::string> names;
     const ExpectRow* row = nullptr;
     for (const ExpectRow& r : kExpectations) {
@@ -321,19 +307,22 @@ int Session::Expect(const std::vector<std::string>& a, const std::string& where)
         for (const std::string& name : names) {
             known += (known.empty() ? "" : " ") + name;
         }
-        return bad((a.size() < 2 ? std::string("expect needs a check")
-                                 : "unknown expectation \"" + a[1] + "\"") +
-                   (near.empty() ? std::string() : "; did you mean " + near + "?") +
-                   " (checks: " + known + ")");
+        return {ExpectOutcome::kBadInput,
+                (a.size() < 2 ? std::string("expect needs a check")
+                              : "unknown expectation \"" + a[1] + "\"") +
+                    (near.empty() ? std::string() : "; did you mean " + near + "?") +
+                    " (checks: " + known + ")"};
     }
-    if (row->needsScreen && menu_ == nullptr) {
-        return Fail(where, "no screen is loaded");
+    if (row->needsScreen && shell.Menu() == nullptr) {
+        return {ExpectOutcome::kFailed, "no screen is loaded"};
     }
     std::string failure;
-    if (!row->check(*this, a, &failure)) {
-        return bad("usage: " + std::string(row->usage) + "  (" + row->what + ")");
+    if (!row->check(shell, a, &failure)) {
+        return {ExpectOutcome::kBadInput,
+                "usage: " + std::string(row->usage) + "  (" + row->what + ")"};
     }
-    return failure.empty() ? kExitOk : Fail(where, failure);
+    return failure.empty() ? ExpectOutcome{ExpectOutcome::kMet, std::string()}
+                           : ExpectOutcome{ExpectOutcome::kFailed, failure};
 }
 
 } // namespace host

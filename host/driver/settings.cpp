@@ -1,13 +1,24 @@
-// Reading a game folder's menuhost.ini: the display, the folders, the screens and their results.
-#include <string>
+#include "host/driver/settings.h"
 
-#include "host/driver/session.h"
+#include <system_error>
+
+#include "host/ini/ini_loader.h"
+#include "host/ledger/bounded_text.h"
+#include "host/shell/path_resolver.h"
 #include "host/shell/words.h"
 
 namespace host {
 
-int Session::ReadSettings(std::string* error) {
-    const std::string path = Native("menuhost.ini");
+namespace fs = std::filesystem;
+
+int ReadGameSettings(const fs::path& gameDir, ShellSettings* settings, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(gameDir, ec)) {
+        *error = "the game folder " + gameDir.string() +
+                 (fs::exists(gameDir, ec) ? " is not a folder" : ": no such folder");
+        return 0;
+    }
+    const std::string path = JoinPluginPath(gameDir, "menuhost.ini").string();
     IniFile file;
     const IniResult r = ParseIniFile(path.c_str(), &file);
     if (!r.ok) {
@@ -28,7 +39,7 @@ int Session::ReadSettings(std::string* error) {
                                     path.c_str(), e.line);
                     return 0;
                 }
-                (key == "width" ? display_.width : display_.height) = value;
+                (key == "width" ? settings->width : settings->height) = value;
             }
         } else if (name == "system") {
             for (const IniEntry& e : s.entries) {
@@ -39,16 +50,16 @@ int Session::ReadSettings(std::string* error) {
                                     path.c_str(), e.line);
                     return 0;
                 }
-                codePage_ = value;
+                settings->codePage = value;
             }
         } else if (name == "folders") {
             for (const IniEntry& e : s.entries) {
                 const std::string key = Lower(e.name);
-                std::string* target = key == "options"    ? &optionsFile_
-                                      : key == "roster"   ? &rosterFile_
-                                      : key == "pilots"   ? &pilotFolder_
-                                      : key == "missions" ? &missionFolder_
-                                      : key == "text"     ? &textFolder_
+                std::string* target = key == "options"    ? &settings->optionsFile
+                                      : key == "roster"   ? &settings->rosterFile
+                                      : key == "pilots"   ? &settings->pilotFolder
+                                      : key == "missions" ? &settings->missionFolder
+                                      : key == "text"     ? &settings->textFolder
                                                           : nullptr;
                 if (target == nullptr || e.text.empty()) {
                     *error = Format("%s:%d: [Folders] takes Options, Roster, Pilots, Missions "
@@ -61,7 +72,7 @@ int Session::ReadSettings(std::string* error) {
         } else if (name == "start") {
             const IniEntry* e = s.Find("Screen");
             if (e != nullptr) {
-                startScreen_ = e->text;
+                settings->startScreen = e->text;
             }
         } else if (StartsWith(s.name, "Screen ")) {
             ScreenConfig screen;
@@ -102,7 +113,7 @@ int Session::ReadSettings(std::string* error) {
                                 s.name.c_str());
                 return 0;
             }
-            screens_.push_back(screen);
+            settings->screens.push_back(screen);
         } else {
             *error = Format("%s:%d: unknown section [%s]; menuhost.ini has [Display], "
                             "[System], [Folders], [Start] and [Screen <name>] sections",
@@ -110,18 +121,18 @@ int Session::ReadSettings(std::string* error) {
             return 0;
         }
     }
-    if (screens_.empty()) {
+    if (settings->screens.empty()) {
         *error = path + ": no [Screen <name>] section; the shell has nothing to show";
         return 0;
     }
-    if (startScreen_.empty()) {
-        startScreen_ = screens_.front().name;
+    if (settings->startScreen.empty()) {
+        settings->startScreen = settings->screens.front().name;
     }
-    for (const ScreenConfig& s : screens_) {
+    for (const ScreenConfig& s : settings->screens) {
         for (const auto& result : s.results) {
             const std::string target = Lower(result.second);
             if (target != "exit" && target != "fly" && target != "stay" &&
-                FindScreen(result.second) == nullptr) {
+                settings->FindScreen(result.second) == nullptr) {
                 *error = Format("%s: screen %s sends result (%d, %d) to %s, which is neither a "
                                 "screen nor exit, fly or stay",
                                 path.c_str(), s.name.c_str(), result.first.first,
@@ -130,28 +141,12 @@ int Session::ReadSettings(std::string* error) {
             }
         }
     }
-    if (FindScreen(startScreen_) == nullptr) {
-        *error = path + ": [Start] Screen=" + startScreen_ + " names no [Screen ...] section";
+    if (settings->FindScreen(settings->startScreen) == nullptr) {
+        *error =
+            path + ": [Start] Screen=" + settings->startScreen + " names no [Screen ...] section";
         return 0;
     }
     return 1;
-}
-
-std::string Session::ScreenNames() const {
-    std::string names;
-    for (const ScreenConfig& s : screens_) {
-        names += (names.empty() ? "" : ", ") + s.name;
-    }
-    return names;
-}
-
-const ScreenConfig* Session::FindScreen(const std::string& name) const {
-    for (const ScreenConfig& s : screens_) {
-        if (Lower(s.name) == Lower(name)) {
-            return &s;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace host

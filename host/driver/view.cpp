@@ -1,10 +1,9 @@
-// The view: what the loaded screen shows, as text for a person. The page on screen is shown in
-// full; every other sub-menu takes one line, so the screen a person looks at stays on top.
+#include "host/driver/view.h"
+
 #include <algorithm>
 #include <sstream>
-#include <string>
 
-#include "host/driver/session.h"
+#include "host/ledger/bounded_text.h"
 
 namespace host {
 
@@ -42,51 +41,58 @@ std::string ControlTitle(const HostControl& c) {
 
 } // namespace
 
-std::string Session::Paint(const std::string& text, Ink ink) const {
-    if (!options_.color || ink == Ink::kPlain) {
+std::string Paint(const std::string& text, Ink ink, bool color) {
+    if (!color || ink == Ink::kPlain) {
         return text;
     }
     return InkCode(ink) + text + "\x1b[0m";
 }
 
-std::string Session::RenderView() {
+std::string RenderView(GameShell& shell, int failedExpectations, bool color) {
+    const auto paint = [color](const std::string& text, Ink ink) {
+        return Paint(text, ink, color);
+    };
+    const Journal& journal = shell.Journal();
+    const HostMenu* menu = shell.Menu();
+    ShellServices& services = shell.Services();
     std::ostringstream v;
     // What went wrong so far stays in sight, whatever the journal level hid.
     const std::string trouble =
-        journal_.Breaches().empty() && failedExpectations_ == 0
+        journal.Breaches().empty() && failedExpectations == 0
             ? std::string()
-            : Paint(Format("   !! so far: %zu breach(es), %d failed expectation(s)",
-                           journal_.Breaches().size(), failedExpectations_),
+            : paint(Format("   !! so far: %zu breach(es), %d failed expectation(s)",
+                           journal.Breaches().size(), failedExpectations),
                     Ink::kProblem) +
                   "\n";
     // Everything the shell could not use in the game folder, in one place.
     std::string warnings;
-    if (!journal_.Warnings().empty()) {
-        warnings = Paint(Format("   warnings: %zu thing(s) in the game folder could not be used",
-                                journal_.Warnings().size()),
+    if (!journal.Warnings().empty()) {
+        warnings = paint(Format("   warnings: %zu thing(s) in the game folder could not be used",
+                                journal.Warnings().size()),
                          Ink::kProblem) +
                    "\n";
-        for (const std::string& w : journal_.Warnings()) {
+        for (const std::string& w : journal.Warnings()) {
             warnings += "     ! " + w + "\n";
         }
     }
-    if (menu_ == nullptr) {
-        v << Paint("== no screen loaded", Ink::kTitle)
-          << " (load SCREEN; screens: " << ScreenNames() << ")\n"
+    if (menu == nullptr) {
+        v << paint("== no screen loaded", Ink::kTitle)
+          << " (load SCREEN; screens: " << shell.ScreenNames() << ")\n"
           << trouble << warnings;
         return v.str();
     }
-    v << Paint("== " + screenName_ + (menu_->title.empty() ? "" : "  \"" + menu_->title + "\""),
+    v << paint("== " + shell.CurrentScreen() +
+                   (menu->title.empty() ? "" : "  \"" + menu->title + "\""),
                Ink::kTitle)
       << "\n";
-    v << Paint("   library " + LibraryPath().string(), Ink::kMuted) << "\n";
+    v << paint("   library " + shell.LibraryPath().string(), Ink::kMuted) << "\n";
     v << trouble << warnings;
-    for (const auto& label : display_.labels) {
+    for (const auto& label : services.display.labels) {
         v << "   label " << Quote(label->text.c_str(), 1024) << " at " << label->description.x
           << "," << label->description.y << (label->visible ? "" : " (hidden)") << "\n";
     }
     v << "   buttons:";
-    for (const auto& b : menu_->buttons) {
+    for (const auto& b : menu->buttons) {
         std::string state;
         if (b->kind == kKindStartControl) {
             state = std::string(": start control, ") + (b->enabled ? "enabled" : "disabled");
@@ -99,16 +105,15 @@ std::string Session::RenderView() {
         v << " [" << b->id << " " << b->caption << state << "]";
     }
     v << "\n";
-    v << "   page " << menu_->currentPage << " is on screen\n";
+    v << "   page " << menu->currentPage << " is on screen\n";
     std::string hidden;
-    for (const auto& page : menu_->pages) {
-        const bool onScreen = page->visible && page->pageIndex == menu_->currentPage;
+    for (const auto& page : menu->pages) {
+        const bool onScreen = page->visible && page->pageIndex == menu->currentPage;
         if (!onScreen) {
             // One line: what the sub-menu is and why it is not on screen.
-            hidden +=
-                Format("   hidden sub-menu %d \"%s\" (page %d%s)", page->id, page->caption.c_str(),
-                       page->pageIndex,
-                       page->pageIndex == menu_->currentPage ? ", hidden by the plug-in" : "");
+            hidden += Format("   hidden sub-menu %d \"%s\" (page %d%s)", page->id,
+                             page->caption.c_str(), page->pageIndex,
+                             page->pageIndex == menu->currentPage ? ", hidden by the plug-in" : "");
             std::string parts;
             for (const auto& c : page->controls) {
                 parts += (parts.empty() ? ": " : "; ") +
@@ -120,7 +125,7 @@ std::string Session::RenderView() {
             hidden += parts + "\n";
             continue;
         }
-        v << Paint(Format("   sub-menu %d \"%s\"", page->id, page->caption.c_str()), Ink::kTitle)
+        v << paint(Format("   sub-menu %d \"%s\"", page->id, page->caption.c_str()), Ink::kTitle)
           << "\n";
         for (const auto& c : page->controls) {
             v << "     " << ControlTitle(*c);
@@ -144,7 +149,7 @@ std::string Session::RenderView() {
             }
             const size_t last = std::min(c->items.size(), first + kShown);
             if (first > 0) {
-                v << Paint(Format("         ... %zu row(s) above", first), Ink::kMuted) << "\n";
+                v << paint(Format("         ... %zu row(s) above", first), Ink::kMuted) << "\n";
             }
             for (size_t row = first; row < last; ++row) {
                 const bool selected = static_cast<int32_t>(row) == c->selected;
@@ -152,23 +157,23 @@ std::string Session::RenderView() {
                 const std::string text =
                     Format("%zu %s", row, c->items[row].text.c_str()) +
                     (value != 0 ? Format("  (value %d)", value) : std::string());
-                v << "       " << (selected ? "> " + Paint(text, Ink::kSelected) : "  " + text)
+                v << "       " << (selected ? "> " + paint(text, Ink::kSelected) : "  " + text)
                   << "\n";
             }
             if (last < c->items.size()) {
-                v << Paint(Format("         ... %zu row(s) below", c->items.size() - last),
+                v << paint(Format("         ... %zu row(s) below", c->items.size() - last),
                            Ink::kMuted)
                   << "\n";
             }
         }
     }
-    v << Paint(hidden, Ink::kMuted);
+    v << paint(hidden, Ink::kMuted);
     v << "   mission control: "
-      << (manager_.missionControlSelected ? Quote(manager_.missionControl.c_str())
-                                          : std::string("none"))
-      << "; mission: " << data_.Missions()->DescribeCurrentMission();
-    if (menu_->missionObjectSet) {
-        v << "; mission object " << menu_->missionObject;
+      << (services.manager.missionControlSelected ? Quote(services.manager.missionControl.c_str())
+                                                  : std::string("none"))
+      << "; mission: " << services.data.Missions()->DescribeCurrentMission();
+    if (menu->missionObjectSet) {
+        v << "; mission object " << menu->missionObject;
     }
     v << "\n";
     return v.str();

@@ -1,5 +1,7 @@
 #include "host/shell/lent_documents.h"
 
+#include "host/ini/ini_document.h"
+
 namespace host {
 
 size_t AdoptDocument(HostMemory* memory, ConfigDocument* document) {
@@ -56,6 +58,30 @@ void DocumentLender::Settle() {
     if (journal_->Ledger().Outstanding(kind_) > 0) {
         AdoptDocument(memory_, document_);
     }
+}
+
+int LoadLentDocument(const std::string& path, const std::string& relative, int addMissing,
+                     ConfigDocument* doc, Journal* journal, std::string* error) {
+    if (path.size() >= sizeof doc->fileName) {
+        *error = path + ": the path is longer than a document's 259-byte file name; move the "
+                        "game folder to a shorter path";
+        return 0;
+    }
+    const IniResult r = LoadIniDocument(path.c_str(), addMissing, doc);
+    if (r.ok) {
+        return 1;
+    }
+    if (r.notFound) {
+        // A document that does not exist yet starts empty and is created by its first save.
+        if (InitEmptyIniDocument(doc, path.c_str(), addMissing) == 0) {
+            *error = path + ": could not prepare an empty document";
+            return 0;
+        }
+        journal->Note(relative + " does not exist yet; it starts empty");
+        return 1;
+    }
+    *error = r.message;
+    return 0;
 }
 
 } // namespace host

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "core/config_document.h"
 #include "host/shell/journal.h"
@@ -39,5 +40,13 @@ private:
     LentDocument kind_;
     ConfigDocument* document_ = nullptr;
 };
+
+// Loads a document the shell lends from `path` into `doc` (`relative`, its path in the game
+// folder, names it in the journal): a file that does not exist yet makes an empty document that
+// its first save creates. 1 when done; 0 with a message naming the file, the line and what to do
+// (a document that could not be read completely is never lent, nor written back).
+[[nodiscard]] int LoadLentDocument(const std::string& path, const std::string& relative,
+                                   int addMissing, ConfigDocument* doc, Journal* journal,
+                                   std::string* error);
 
 } // namespace host

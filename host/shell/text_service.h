@@ -21,6 +21,11 @@ public:
     // Tables are found under `directory` through `paths`, ignoring letter case.
     HostText(Journal* journal, PathResolver* paths, std::filesystem::path directory)
         : journal_(journal), paths_(paths), directory_(std::move(directory)) {}
+    // Tables are found under `directory` from now on; those read so far are forgotten.
+    void SetDirectory(std::filesystem::path directory) {
+        directory_ = std::move(directory);
+        tables_.clear();
+    }
 
     // FormatPilotName: "First Last"; either name alone when the other is empty; "" for two empty
     // names. Each name is read up to 259 bytes; the result is cut to the buffer (never inside a

@@ -53,7 +53,7 @@ bool BetweenVisits(Probe& p) {
 
 // The screen loaded afresh, a new replay starting with its load.
 bool Fresh(Probe& p) {
-    if (!p.S().CurrentScreen().empty() && !p.Step("leave")) {
+    if (!p.Shell().CurrentScreen().empty() && !p.Step("leave")) {
         return false;
     }
     if (!BetweenVisits(p)) {
@@ -109,7 +109,7 @@ void Exports(Probe& p) {
 }
 
 void InitExit(Probe& p) {
-    if (p.Step("load " + p.Screen(), "InitMenuCode") && p.S().Screen() == nullptr) {
+    if (p.Step("load " + p.Screen(), "InitMenuCode") && p.Shell().Screen() == nullptr) {
         p.Fail("InitMenuCode stored no screen");
     }
     p.Step("leave", "ExitMenuCode");
@@ -120,13 +120,13 @@ void SessionRules(Probe& p) {
     if (!Fresh(p) || !p.Step("update") || !p.Step("activate 1")) {
         return;
     }
-    const size_t pages = p.S().Menu()->pages.size();
+    const size_t pages = p.Shell().Menu()->pages.size();
     for (size_t i = 0; i < pages; ++i) {
         if (!p.Reload() || !p.Step(Format("page %zu", i))) {
             return;
         }
     }
-    for (int32_t id : PressableButtons(*p.S().Menu())) {
+    for (int32_t id : PressableButtons(*p.Shell().Menu())) {
         if (!p.Reload() || !p.Step(Format("press %d", id))) {
             return;
         }
@@ -138,10 +138,10 @@ void SessionRules(Probe& p) {
 
 // The plug-ins' live blocks. Blocks a plug-in adds to a shell document become the shell's
 // (the document keeps them) and are not counted.
-size_t LiveBlocks(Session& s) {
+size_t LiveBlocks(GameShell& s) {
     size_t live = 0;
-    for (const std::string& tag : s.Memory().TagsWithLiveBlocks()) {
-        live += s.Memory().Use(tag).liveBlocks;
+    for (const std::string& tag : s.Services().memory.TagsWithLiveBlocks()) {
+        live += s.Services().memory.Use(tag).liveBlocks;
     }
     return live;
 }
@@ -155,7 +155,7 @@ void Cycles(Probe& p) {
             !p.Step("leave", Format("ExitMenuCode of cycle %d", i)) || !BetweenVisits(p)) {
             return;
         }
-        const size_t live = LiveBlocks(p.S());
+        const size_t live = LiveBlocks(p.Shell());
         if (i == 1) {
             first = live;
         } else if (live > first) {
@@ -194,7 +194,7 @@ void InputSweep(Probe& p) {
         return;
     }
     // Every control of the menu active, and ids it does not know.
-    std::vector<int32_t> actives = ControlIds(*p.S().Menu());
+    std::vector<int32_t> actives = ControlIds(*p.Shell().Menu());
     actives.insert(actives.end(), {-1, 0, 9999, INT32_MAX});
     const std::vector<int32_t> someCodes =
         s <= 2 ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0, 1, 7, 13, 27};
@@ -216,7 +216,7 @@ void PagesAndCommands(Probe& p) {
     if (!Fresh(p)) {
         return;
     }
-    const size_t pages = p.S().Menu()->pages.size();
+    const size_t pages = p.Shell().Menu()->pages.size();
     for (size_t i = 0; i < pages; ++i) {
         if (!p.Reload() || !p.Step(Format("page %zu", i)) || !p.Step("update")) {
             return;
@@ -229,7 +229,7 @@ void PagesAndCommands(Probe& p) {
     }
     // The menu's own list commands, then codes it may not know.
     std::vector<int32_t> commands;
-    for (const auto& page : p.S().Menu()->pages) {
+    for (const auto& page : p.Shell().Menu()->pages) {
         for (const auto& c : page->controls) {
             if (c->kind == kKindList) {
                 commands.push_back(c->command);
@@ -263,13 +263,13 @@ void ButtonOrders(Probe& p) {
             if (!p.Step(Format("press %d", id))) {
                 return;
             }
-            stayed = Lower(p.S().CurrentScreen()) == Lower(p.Screen());
+            stayed = Lower(p.Shell().CurrentScreen()) == Lower(p.Screen());
             if (!stayed) {
                 break;
             }
         }
         if (stayed && order.size() < depth) {
-            for (int32_t id : PressableButtons(*p.S().Menu())) {
+            for (int32_t id : PressableButtons(*p.Shell().Menu())) {
                 queue.push_back(order);
                 queue.back().push_back(id);
             }
@@ -297,11 +297,11 @@ void AllocationFailure(Probe& p, bool persistent) {
     if (!VisitWith(p, "", "")) {
         return;
     }
-    const std::string tag = p.S().Memory().LastClientTag();
+    const std::string tag = p.Shell().Services().memory.LastClientTag();
     if (tag.empty()) {
         return; // it allocates nothing
     }
-    const size_t count = std::min(p.S().Memory().Use(tag).allocations, FaultLimit(p));
+    const size_t count = std::min(p.Shell().Services().memory.Use(tag).allocations, FaultLimit(p));
     for (size_t n = 1; n <= count; ++n) {
         if (!p.Restart() ||
             !VisitWith(p, Format("failalloc %s %zu%s", tag.c_str(), n, persistent ? " on" : ""),

@@ -83,11 +83,11 @@ std::string Probe::TakeOutput() {
 }
 
 bool Probe::Judge() {
-    const std::vector<std::string>& breaches = session_->Log().Breaches();
+    const std::vector<std::string>& breaches = session_->Shell().Journal().Breaches();
     for (; breachesSeen_ < breaches.size(); ++breachesSeen_) {
         Fail(breaches[breachesSeen_]);
     }
-    const std::vector<std::string>& errors = session_->Log().Errors();
+    const std::vector<std::string>& errors = session_->Shell().Journal().Errors();
     for (; errorsSeen_ < errors.size(); ++errorsSeen_) {
         if (!shellErrorsExpected_) {
             Fail("shell error: " + errors[errorsSeen_]);
@@ -115,7 +115,7 @@ bool Probe::Step(const std::string& line, const std::string& about) {
 }
 
 bool Probe::Reload() {
-    if (!session_->CurrentScreen().empty() && Lower(session_->CurrentScreen()) == Lower(screen_)) {
+    if (!session_->Shell().CurrentScreen().empty() && Lower(session_->Shell().CurrentScreen()) == Lower(screen_)) {
         return !failed_;
     }
     return Step("load " + screen_);
@@ -136,7 +136,7 @@ void Probe::Fail(const std::string& what) {
 }
 
 void Probe::End() {
-    if (!failed_ && !session_->CurrentScreen().empty()) {
+    if (!failed_ && !session_->Shell().CurrentScreen().empty()) {
         Step("leave");
     }
     session_->Finish();

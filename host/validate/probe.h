@@ -23,8 +23,8 @@ public:
           Emit emit);
     ~Probe();
 
-    // The session the steps run on (a new one after Restart).
-    Session& S() { return *session_; }
+    // The shell the steps drive, of the session they run on (a new one after Restart).
+    GameShell& Shell() { return session_->Shell(); }
     const std::string& Screen() const { return screen_; }
     int Strictness() const { return strictness_; }
     const std::filesystem::path& GameDir() const { return gameDir_; }

@@ -183,7 +183,7 @@ TEST(SessionDriverTest, MistakesAreAnsweredWithSuggestionsAndTheChoices) {
         EXPECT_NE(out.str().find(c.message), std::string::npos) << out.str();
     }
     out.str("");
-    session->LeaveScreen();
+    session->Shell().LeaveScreen();
     EXPECT_EQ(session->RunStep("press 2", "t:2"), kExitBadInput);
     EXPECT_NE(out.str().find("t:2: press needs a screen and none is loaded; start with: load "
                              "[SCREEN] (screens: Main, SingleMission)"),
@@ -224,7 +224,7 @@ TEST(SessionJournalTest, EveryLevelChecksTheSameAndShowsWhatStandsOut) {
         EXPECT_EQ(session.RunStream(script, "t.tour", false), kExitBreach);
         EXPECT_EQ(session.Finish(), kExitBreach);
         EXPECT_EQ(session.FailedExpectations(), 1);
-        EXPECT_EQ(session.Log().Breaches().size(), 1u);
+        EXPECT_EQ(session.Shell().Journal().Breaches().size(), 1u);
         const std::string text = out.str();
         const std::string red = c.color ? "\x1b[1;31m" : "";
         EXPECT_NE(text.find(red + "  | EXPECT FAILED t.tour:2: the screen is Main"),
@@ -309,14 +309,14 @@ TEST(SessionDriverTest, ViewShowsThePageOnScreenInFullAndHiddenSubMenusInOneLine
     auto session = OpenSession(folder, PORTICO_PLUGIN);
     ASSERT_EQ(session->RunStep("load SingleMission", "test"), kExitOk);
     const std::string view = session->RenderView();
-    const int32_t page = session->Menu()->currentPage;
-    HostPage* shown = session->Menu()->SubMenuShowingPage(page);
+    const int32_t page = session->Shell().Menu()->currentPage;
+    HostPage* shown = session->Shell().Menu()->SubMenuShowingPage(page);
     ASSERT_NE(shown, nullptr) << view;
     EXPECT_NE(view.find(Format("   page %d is on screen\n   sub-menu %d \"", page, shown->id)),
               std::string::npos)
         << view;
     EXPECT_NE(view.find("[5 Fly: start control, "), std::string::npos) << view;
-    for (const auto& sub : session->Menu()->pages) {
+    for (const auto& sub : session->Shell().Menu()->pages) {
         if (sub.get() == shown) {
             continue;
         }
@@ -343,7 +343,7 @@ TEST(SessionDriverTest, PromptReadsStepsUntilQuitAndKeepsGoingAfterMistakes) {
     EXPECT_NE(text.find("\n  load [SCREEN] "), std::string::npos);
     EXPECT_EQ(text.find("-- load Main"), std::string::npos) << "typed steps are not echoed";
     EXPECT_NE(text.find("prompt:2: unknown step \"fly\""), std::string::npos);
-    EXPECT_EQ(session->CurrentScreen(), "Main"); // "leave" came after quit
+    EXPECT_EQ(session->Shell().CurrentScreen(), "Main"); // "leave" came after quit
     EXPECT_EQ(session->Finish(), kExitOk);       // a typing mistake at the prompt is no failure
 }
 
@@ -354,7 +354,7 @@ TEST(SessionDriverTest, ScriptStopsAtTheFirstBadStep) {
     std::istringstream script("load Main\nselect 1\nleave\n");
     EXPECT_EQ(session->RunStream(script, "t.tour", false), kExitBadInput);
     EXPECT_NE(out.str().find("t.tour:2: usage: select SUB LIST ROW"), std::string::npos);
-    EXPECT_EQ(session->CurrentScreen(), "Main");
+    EXPECT_EQ(session->Shell().CurrentScreen(), "Main");
 }
 
 // Output is written a step at a time: the stream is flushed once before each step is read and
@@ -409,9 +409,9 @@ TEST_P(FaultyPluginTest, ContractCheckCatchesTheFault) {
     ASSERT_EQ(session->RunStep("leave", "test"), kExitOk);
     for (const char* breach : c.breaches) {
         SCOPED_TRACE(breach);
-        EXPECT_TRUE(Mentions(session->Log().Breaches(), breach));
+        EXPECT_TRUE(Mentions(session->Shell().Journal().Breaches(), breach));
     }
-    EXPECT_EQ(session->Log().Breaches().size(), c.breaches.size());
+    EXPECT_EQ(session->Shell().Journal().Breaches().size(), c.breaches.size());
     EXPECT_EQ(session->Finish(), kExitBreach);
     // A fault of the plug-in changes nothing on disk.
     EXPECT_EQ(folder.Read("options.ini"), options);
@@ -452,7 +452,7 @@ TEST_P(EveryRuleFiresTest, TheFaultyPluginBreakingTheRuleIsCaught) {
         auto session = OpenSession(folder, FAULTY_RULES_PLUGIN);
         ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
         ASSERT_EQ(session->RunStep("leave", "test"), kExitOk);
-        const std::vector<std::string>& breaches = session->Log().Breaches();
+        const std::vector<std::string>& breaches = session->Shell().Journal().Breaches();
         if (id.empty()) {
             EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
             EXPECT_EQ(session->Finish(), kExitOk);

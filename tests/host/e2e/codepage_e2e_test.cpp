@@ -66,7 +66,7 @@ void WriteFixture(const GameFolder& folder) {
 
 std::vector<std::string> Rows(Session& session, int32_t sub, int32_t list) {
     std::vector<std::string> rows;
-    HostPage* page = session.Menu() != nullptr ? session.Menu()->SubMenu(sub) : nullptr;
+    HostPage* page = session.Shell().Menu() != nullptr ? session.Shell().Menu()->SubMenu(sub) : nullptr;
     HostControl* c = page != nullptr ? page->Find(list, kKindList) : nullptr;
     if (c != nullptr) {
         for (const HostControl::Item& item : c->items) {
@@ -77,7 +77,7 @@ std::vector<std::string> Rows(Session& session, int32_t sub, int32_t list) {
 }
 
 std::string Text(Session& session, int32_t sub, int32_t index) {
-    HostPage* page = session.Menu() != nullptr ? session.Menu()->SubMenu(sub) : nullptr;
+    HostPage* page = session.Shell().Menu() != nullptr ? session.Shell().Menu()->SubMenu(sub) : nullptr;
     HostControl* c = page != nullptr ? page->Find(index, kKindText) : nullptr;
     return c != nullptr ? c->text : "<no control>";
 }
@@ -113,14 +113,14 @@ TEST(CodePage932Test, DoubleByteNamesRunThroughBothPlugins) {
     // The setup page lists the aircraft and maps by their double-byte names, in the code
     // page's order; the mission made carries the internal names.
     ASSERT_TRUE(RunSteps(session, {"press 3"}));
-    ASSERT_EQ(session.CurrentScreen(), "SingleMission");
+    ASSERT_EQ(session.Shell().CurrentScreen(), "SingleMission");
     EXPECT_EQ(Rows(session, 6, 2), (std::vector<std::string>{kJetShown, kFighterShown}));
     std::vector<std::string> maps = Rows(session, 6, 4);
     std::sort(maps.begin(), maps.end());
     EXPECT_EQ(maps, (std::vector<std::string>{kDesertShown, kCoastShown}));
     ASSERT_TRUE(RunSteps(session, {"select 6 2 \"" + kJetShown + "\"",
                                    "select 6 4 \"" + kDesertShown + "\"", "press 5"}));
-    const MissionView* created = session.Data().Missions()->Current();
+    const MissionView* created = session.Shell().Services().data.Missions()->Current();
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->source, "created");
     EXPECT_EQ(created->aircraft, kJet);
@@ -135,17 +135,17 @@ TEST(CodePage932Test, DoubleByteNamesRunThroughBothPlugins) {
     EXPECT_EQ(Text(session, 7, 3), kJetShown);
     EXPECT_EQ(Text(session, 7, 5), kDesertShown);
     ASSERT_TRUE(RunSteps(session, {"press 5"}));
-    EXPECT_EQ(session.Missions()->loaded, 1);
-    const MissionView* loaded = session.Data().Missions()->Current();
+    EXPECT_EQ(session.Shell().Services().missions.loaded, 1);
+    const MissionView* loaded = session.Shell().Services().data.Missions()->Current();
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->source, kMission);
     EXPECT_EQ(loaded->year, 1955);
     EXPECT_EQ(folder.Value("options.ini", "SingleMission", "LoadMissionFilename"), kMission);
 
     EXPECT_EQ(session.Finish(), kExitOk);
-    EXPECT_TRUE(session.Log().Breaches().empty());
-    EXPECT_TRUE(session.Log().Errors().empty());
-    EXPECT_TRUE(session.Log().Warnings().empty());
+    EXPECT_TRUE(session.Shell().Journal().Breaches().empty());
+    EXPECT_TRUE(session.Shell().Journal().Errors().empty());
+    EXPECT_TRUE(session.Shell().Journal().Warnings().empty());
     EXPECT_EQ(platform::ActiveCodePage(), own); // the session gives the process its own back
 }
 

@@ -147,11 +147,11 @@ bool RunTourUnderFault(const FaultKind& kind, int nth, const std::vector<std::st
     const bool injected = kind.injected(*session) > 0;
     session->Finish();
     *pluginSaveFailed =
-        *pluginSaveFailed || Mentions(session->Log().Lines(), "roster.ini.tmp fails");
-    for (const std::string& breach : session->Log().Breaches()) {
+        *pluginSaveFailed || Mentions(session->Shell().Journal().Lines(), "roster.ini.tmp fails");
+    for (const std::string& breach : session->Shell().Journal().Breaches()) {
         ADD_FAILURE() << breach;
     }
-    for (const std::string& error : session->Log().Errors()) {
+    for (const std::string& error : session->Shell().Journal().Errors()) {
         if (!kind.shellReports) {
             ADD_FAILURE() << "shell error: " << error;
         } else {
@@ -167,7 +167,7 @@ bool RunTourUnderFault(const FaultKind& kind, int nth, const std::vector<std::st
 }
 
 size_t AllocationsRefused(Session& session) {
-    return session.Memory().InjectedFailures();
+    return session.Shell().Services().memory.InjectedFailures();
 }
 
 size_t FileOperationsFailed(Session&) {

@@ -48,7 +48,7 @@ TEST_P(RosterTest, EntryLeavesTheRosterInOrder) {
         SCOPED_TRACE(std::string(e[0]) + " " + e[1]);
         EXPECT_EQ(folder.Value("pilots/roster.ini", e[0], e[1]), e[2]);
     }
-    EXPECT_TRUE(session->Log().Breaches().empty()) << session->Log().Breaches()[0];
+    EXPECT_TRUE(session->Shell().Journal().Breaches().empty()) << session->Shell().Journal().Breaches()[0];
     EXPECT_EQ(session->Finish(), kExitOk);
 }
 
@@ -98,11 +98,11 @@ TEST(PorticoEntryTest, FirstPilotRosterIsWrittenByteForByteWithCrLf) {
               "[Pilot001]\r\nDisplayName=Ilona Varga\r\nFilename=Pilot001.plt\r\nPilotID=1\r\n"
               "\r\n");
     // The banner labels are up and the instant-action mission control is selected.
-    ASSERT_EQ(session->Display().labels.size(), 2u);
-    EXPECT_EQ(session->Display().labels[0]->text, "v07.05.05");
-    EXPECT_EQ(session->Display().labels[0]->visible, 1);
-    EXPECT_EQ(session->MenuManager().missionControl, "MC_INSTANT_ACTION");
-    EXPECT_EQ(session->Menu()->entries, 1);
+    ASSERT_EQ(session->Shell().Services().display.labels.size(), 2u);
+    EXPECT_EQ(session->Shell().Services().display.labels[0]->text, "v07.05.05");
+    EXPECT_EQ(session->Shell().Services().display.labels[0]->visible, 1);
+    EXPECT_EQ(session->Shell().Services().manager.missionControl, "MC_INSTANT_ACTION");
+    EXPECT_EQ(session->Shell().Menu()->entries, 1);
     EXPECT_EQ(session->Finish(), kExitOk);
 }
 
@@ -140,13 +140,13 @@ TEST_P(ChoiceTest, PostsItsResultAndActs) {
     GameFolder folder;
     auto session = OpenSession(folder, PORTICO_PLUGIN);
     ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
-    session->MenuManager().missionControl = "none yet";
+    session->Shell().Services().manager.missionControl = "none yet";
     ASSERT_EQ(session->RunStep(c.step, "test"), kExitOk);
-    ASSERT_EQ(session->LastPosted().size(), 1u);
-    EXPECT_EQ(session->LastPosted()[0], c.posted);
-    EXPECT_EQ(session->MenuManager().missionControl, c.missionControl);
-    EXPECT_EQ(session->Missions()->created, c.created);
-    EXPECT_EQ(session->CurrentScreen(), c.screenAfter);
+    ASSERT_EQ(session->Shell().LastPosted().size(), 1u);
+    EXPECT_EQ(session->Shell().LastPosted()[0], c.posted);
+    EXPECT_EQ(session->Shell().Services().manager.missionControl, c.missionControl);
+    EXPECT_EQ(session->Shell().Services().missions.created, c.created);
+    EXPECT_EQ(session->Shell().CurrentScreen(), c.screenAfter);
     EXPECT_EQ(session->Finish(), kExitOk);
 }
 
@@ -167,11 +167,11 @@ TEST(PorticoChoiceTest, InstantActionCreatesTheMissionBeforePostingAndReleasesMs
     GameFolder folder;
     auto session = OpenSession(folder, PORTICO_PLUGIN);
     ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
-    const size_t from = session->Log().Lines().size();
+    const size_t from = session->Shell().Journal().Lines().size();
     ASSERT_EQ(session->RunStep("press 2", "test"), kExitOk);
     std::vector<std::string> order;
-    for (size_t i = from; i < session->Log().Lines().size(); ++i) {
-        const std::string& line = session->Log().Lines()[i];
+    for (size_t i = from; i < session->Shell().Journal().Lines().size(); ++i) {
+        const std::string& line = session->Shell().Journal().Lines()[i];
         for (const char* mark : {"SelectMissionControl", "AcquireService(MSN)", "CreateMission",
                                  "ReleaseService(MSN)", "PostResult(0, 1)"}) {
             if (line.find(mark) != std::string::npos) {
@@ -195,8 +195,8 @@ TEST(PorticoFaultInjectionTest, EachFailedAllocationLeavesTheContractAndRosterIn
         ASSERT_EQ(session->RunStep("failalloc MAIN " + std::to_string(nth), "test"), kExitOk);
         ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
         ASSERT_EQ(session->RunStep("leave", "test"), kExitOk);
-        const bool injected = Mentions(session->Log().Lines(), "(injected failure)");
-        for (const std::string& breach : session->Log().Breaches()) {
+        const bool injected = Mentions(session->Shell().Journal().Lines(), "(injected failure)");
+        for (const std::string& breach : session->Shell().Journal().Breaches()) {
             ADD_FAILURE() << breach;
         }
         IniFile roster;

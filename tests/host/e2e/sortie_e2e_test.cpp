@@ -27,7 +27,7 @@ std::unique_ptr<Session> OpenScreens(const GameFolder& folder) {
 }
 
 HostControl* FindControl(Session& session, int32_t subMenu, int32_t index, int32_t kind) {
-    HostPage* page = session.Menu() != nullptr ? session.Menu()->SubMenu(subMenu) : nullptr;
+    HostPage* page = session.Shell().Menu() != nullptr ? session.Shell().Menu()->SubMenu(subMenu) : nullptr;
     HostControl* control = page != nullptr ? page->Find(index, kind) : nullptr;
     EXPECT_NE(control, nullptr) << "sub-menu " << subMenu << " control " << index;
     return control;
@@ -87,13 +87,13 @@ void RemoveMissions(const GameFolder& folder, const std::vector<std::string>& ke
 // plug-in's tag still allocated.
 void ExpectCleanFinish(Session& session) {
     EXPECT_EQ(session.Finish(), kExitOk);
-    for (const std::string& breach : session.Log().Breaches()) {
+    for (const std::string& breach : session.Shell().Journal().Breaches()) {
         ADD_FAILURE() << "breach: " << breach;
     }
-    for (const std::string& error : session.Log().Errors()) {
+    for (const std::string& error : session.Shell().Journal().Errors()) {
         ADD_FAILURE() << "shell error: " << error;
     }
-    EXPECT_EQ(session.Memory().Use("SMSN").liveBlocks, 0u);
+    EXPECT_EQ(session.Shell().Services().memory.Use("SMSN").liveBlocks, 0u);
 }
 
 // ---- which page the screen opens on, and what it remembers ----------------------------------
@@ -129,27 +129,27 @@ TEST_P(SortiePageTest, OpensOnTheRememberedPageAndStoresTheOneLeft) {
 
     auto session = OpenScreens(folder);
     ASSERT_TRUE(RunSteps(*session, {"load Main", "press 3"}));
-    ASSERT_EQ(session->CurrentScreen(), "SingleMission");
+    ASSERT_EQ(session->Shell().CurrentScreen(), "SingleMission");
     auto expectShown = [&](int32_t shellPage) {
-        EXPECT_EQ(session->Menu()->currentPage, shellPage);
-        EXPECT_EQ(session->Menu()->SubMenu(6)->visible, shellPage == 2 ? 1 : 0);
-        EXPECT_EQ(session->Menu()->SubMenu(7)->visible, shellPage == 3 ? 1 : 0);
+        EXPECT_EQ(session->Shell().Menu()->currentPage, shellPage);
+        EXPECT_EQ(session->Shell().Menu()->SubMenu(6)->visible, shellPage == 2 ? 1 : 0);
+        EXPECT_EQ(session->Shell().Menu()->SubMenu(7)->visible, shellPage == 3 ? 1 : 0);
     };
     expectShown(c.opensOn);
     for (const PageStep& step : c.steps) {
         SCOPED_TRACE(testing::Message() << "page " << step.shellPage);
         ASSERT_TRUE(RunSteps(*session, {"page " + std::to_string(step.shellPage)}));
-        EXPECT_EQ(session->LastPosted(), (step.switches ? Posted{{6, 0}} : Posted{}));
+        EXPECT_EQ(session->Shell().LastPosted(), (step.switches ? Posted{{6, 0}} : Posted{}));
         expectShown(step.shellPageAfter);
     }
     // Back to the main screen: the single-mission screen closes and its options reach the disk.
     ASSERT_TRUE(RunSteps(*session, {"key 1"}));
-    EXPECT_EQ(session->LastPosted(), (Posted{{2, 1}}));
-    EXPECT_EQ(session->CurrentScreen(), "Main");
+    EXPECT_EQ(session->Shell().LastPosted(), (Posted{{2, 1}}));
+    EXPECT_EQ(session->Shell().CurrentScreen(), "Main");
     EXPECT_EQ(folder.Value("options.ini", "SingleMission", "LoadMission"), c.storedLoadMission);
 
     ASSERT_TRUE(RunSteps(*session, {"press 3"}));
-    ASSERT_EQ(session->CurrentScreen(), "SingleMission");
+    ASSERT_EQ(session->Shell().CurrentScreen(), "SingleMission");
     expectShown(c.nextOpensOn);
     ExpectCleanFinish(*session);
 }
@@ -278,7 +278,7 @@ TEST(SortieSetupTest, AircraftChangeRebuildsTypesAndYearsKeepingWhatStillFits) {
         SCOPED_TRACE(s.step);
         if (*s.step != '\0') {
             ASSERT_TRUE(RunSteps(*session, {s.step}));
-            EXPECT_TRUE(session->LastPosted().empty());
+            EXPECT_TRUE(session->Shell().LastPosted().empty());
         }
         EXPECT_EQ(Rows(*session, 6, 3), s.types);
         EXPECT_EQ(Selected(*session, 6, 3), s.selectedType);
@@ -286,7 +286,7 @@ TEST(SortieSetupTest, AircraftChangeRebuildsTypesAndYearsKeepingWhatStillFits) {
         EXPECT_EQ(Selected(*session, 6, 1), s.selectedYear);
     }
     ASSERT_TRUE(RunSteps(*session, {"press 5"}));
-    const MissionView* mission = session->Data().Missions()->Current();
+    const MissionView* mission = session->Shell().Services().data.Missions()->Current();
     ASSERT_NE(mission, nullptr);
     // Without a type to choose the mission gets type 0.
     EXPECT_EQ(mission->aircraft, "AC-C");
@@ -338,11 +338,11 @@ TEST_P(SortieStartTest, StartCreatesTheChosenMissionAndStoresTheChoices) {
     ASSERT_TRUE(RunSteps(*session, {"load SingleMission"}));
     ASSERT_TRUE(RunSteps(*session, c.steps));
     ASSERT_TRUE(RunSteps(*session, {"press 5"}));
-    EXPECT_EQ(session->LastPosted(), (Posted{{3, 5}}));
-    EXPECT_EQ(session->Missions()->created, 1);
-    EXPECT_EQ(session->CurrentScreen(), ""); // the game flies it
+    EXPECT_EQ(session->Shell().LastPosted(), (Posted{{3, 5}}));
+    EXPECT_EQ(session->Shell().Services().missions.created, 1);
+    EXPECT_EQ(session->Shell().CurrentScreen(), ""); // the game flies it
 
-    const MissionView* m = session->Data().Missions()->Current();
+    const MissionView* m = session->Shell().Services().data.Missions()->Current();
     ASSERT_NE(m, nullptr);
     const MissionView& e = c.mission;
     EXPECT_EQ(m->source, e.source);
@@ -358,7 +358,7 @@ TEST_P(SortieStartTest, StartCreatesTheChosenMissionAndStoresTheChoices) {
     EXPECT_EQ(m->airDefenseActivity, e.airDefenseActivity);
     // The screen hands the shell the flown aircraft's mission object.
     EXPECT_NE(m->objectValue, 0);
-    EXPECT_TRUE(Mentions(session->Log().Lines(),
+    EXPECT_TRUE(Mentions(session->Shell().Journal().Lines(),
                          "MNU SetMissionObject(" + std::to_string(m->objectValue) + ")"));
 
     EXPECT_EQ(SectionText(folder.Read("options.ini"), "SingleMission"), c.section);
@@ -442,7 +442,7 @@ void ExpectDescribed(Session& session, const SavedMission& m) {
     EXPECT_EQ(Text(session, 7, 4), m.type);
     EXPECT_EQ(Text(session, 7, 5), m.map);
     EXPECT_EQ(FindControl(session, 7, 14, kKindText)->visible, m.details ? 1 : 0);
-    EXPECT_EQ(session.Menu()->Button(5)->enabled, 1);
+    EXPECT_EQ(session.Shell().Menu()->Button(5)->enabled, 1);
 }
 
 struct ListingCase {
@@ -469,7 +469,7 @@ TEST_P(SortieListingTest, ListsInstalledMissionsAndSelectsTheRememberedOne) {
     folder.Write("options.ini", options);
     auto session = OpenScreens(folder);
     ASSERT_TRUE(RunSteps(*session, {"load SingleMission"}));
-    ASSERT_EQ(session->Menu()->currentPage, 3);
+    ASSERT_EQ(session->Shell().Menu()->currentPage, 3);
 
     // "Old Prototype" names an aircraft this folder does not install.
     std::vector<std::string> rows = Rows(*session, 7, 2);
@@ -507,20 +507,20 @@ TEST(SortieLoadTest, SelectionDescribesEachMissionAndStartLoadsTheSelectedOne) {
     for (const char* name : {"Desert Patrol", "First Light", "Harbour Strike"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(RunSteps(*session, {std::string("select 7 2 \"") + name + "\""}));
-        EXPECT_EQ(session->LastPosted(), (Posted{{6, 0}}));
+        EXPECT_EQ(session->Shell().LastPosted(), (Posted{{6, 0}}));
         ExpectDescribed(*session, *FindSaved(name));
     }
     // The selected row is loaded, not the remembered name.
     ASSERT_TRUE(RunSteps(*session, {"press 5"}));
-    EXPECT_EQ(session->LastPosted(), (Posted{{3, 5}}));
-    EXPECT_EQ(session->Missions()->loaded, 1);
-    EXPECT_EQ(session->Missions()->created, 0);
-    const MissionView* m = session->Data().Missions()->Current();
+    EXPECT_EQ(session->Shell().LastPosted(), (Posted{{3, 5}}));
+    EXPECT_EQ(session->Shell().Services().missions.loaded, 1);
+    EXPECT_EQ(session->Shell().Services().missions.created, 0);
+    const MissionView* m = session->Shell().Services().data.Missions()->Current();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->source, "Harbour Strike");
     EXPECT_EQ(m->aircraft, "ST-8");
     EXPECT_EQ(m->year, 1980);
-    EXPECT_TRUE(Mentions(session->Log().Lines(),
+    EXPECT_TRUE(Mentions(session->Shell().Journal().Lines(),
                          "MNU SetMissionObject(" + std::to_string(m->objectValue) + ")"));
     EXPECT_EQ(folder.Value("options.ini", "SingleMission", "LoadMission"), "TRUE");
     EXPECT_EQ(folder.Value("options.ini", "SingleMission", "LoadMissionFilename"),
@@ -560,15 +560,15 @@ TEST_P(SortieEmptyLoadTest, NothingToLoadShowsTheDisabledNoticeAndCannotStart) {
     EXPECT_EQ(Rows(*session, 7, 2), (std::vector<std::string>{"No saved missions"}));
     EXPECT_EQ(FindControl(*session, 7, 2, kKindList)->enabled, 0);
     EXPECT_EQ(FindControl(*session, 7, 14, kKindText)->visible, 0);
-    EXPECT_EQ(session->Menu()->Button(5)->enabled, 0);
+    EXPECT_EQ(session->Shell().Menu()->Button(5)->enabled, 0);
     // The player can neither pick the notice nor start.
     ASSERT_TRUE(RunSteps(*session, {"select 7 2 0", "press 5"}));
-    EXPECT_TRUE(session->LastPosted().empty());
-    EXPECT_EQ(session->Missions()->loaded, 0);
-    EXPECT_EQ(session->CurrentScreen(), "SingleMission");
+    EXPECT_TRUE(session->Shell().LastPosted().empty());
+    EXPECT_EQ(session->Shell().Services().missions.loaded, 0);
+    EXPECT_EQ(session->Shell().CurrentScreen(), "SingleMission");
     // Back on the setup page the start is offered again.
     ASSERT_TRUE(RunSteps(*session, {"page 2"}));
-    EXPECT_EQ(session->Menu()->Button(5)->enabled, 1);
+    EXPECT_EQ(session->Shell().Menu()->Button(5)->enabled, 1);
     ASSERT_TRUE(RunSteps(*session, {"page 3", "leave"}));
     EXPECT_EQ(folder.Value("options.ini", "SingleMission", "LoadMissionFilename"), remembered);
     ExpectCleanFinish(*session);
@@ -612,8 +612,8 @@ TEST(SortieDamagedFilesTest, EachIsNamedInTheViewAndTheRestGoesOn) {
 
     auto session = OpenScreens(folder);
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(session->Data().Objects()->Aircraft().FindByName("Broken"), -1);
-    EXPECT_GE(session->Data().Objects()->Aircraft().FindByName("FA-1"), 0);
+    EXPECT_EQ(session->Shell().Services().data.Objects()->Aircraft().FindByName("Broken"), -1);
+    EXPECT_GE(session->Shell().Services().data.Objects()->Aircraft().FindByName("FA-1"), 0);
     ASSERT_TRUE(RunSteps(*session, {"load SingleMission"}));
     std::vector<std::string> rows = Rows(*session, 7, 2);
     std::sort(rows.begin(), rows.end());
@@ -638,7 +638,7 @@ TEST(SortieDamagedFilesTest, EachIsNamedInTheViewAndTheRestGoesOn) {
     }
     // Named once, however often the page reads the folder again.
     ASSERT_TRUE(RunSteps(*session, {"page 2", "page 3"}));
-    EXPECT_EQ(session->Log().Warnings().size(), std::size(named));
+    EXPECT_EQ(session->Shell().Journal().Warnings().size(), std::size(named));
     ASSERT_TRUE(RunSteps(*session, {"leave"}));
     ExpectCleanFinish(*session);
 }
@@ -660,7 +660,7 @@ TEST(SortieDamagedFilesTest, FoldersThatLeaveNoRoomForTheirFilesAreNamed) {
     folder.Write("menuhost.ini", settings);
     auto session = OpenScreens(folder);
     ASSERT_NE(session, nullptr);
-    const std::vector<std::string>& warnings = session->Log().Warnings();
+    const std::vector<std::string>& warnings = session->Shell().Journal().Warnings();
     ASSERT_EQ(warnings.size(), 2u) << session->RenderView();
     EXPECT_NE(warnings[0].find("the pilot folder is"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("\"Pilot001.plt\""), std::string::npos) << warnings[0];
@@ -682,7 +682,7 @@ TEST(SortieDamagedFilesTest, TheLongestCountedPilotFileIsNamed) {
                      "\n[Pilot004]\nFilename=" + uncounted + ".plt\n");
     auto session = OpenScreens(folder);
     ASSERT_NE(session, nullptr);
-    const std::vector<std::string>& warnings = session->Log().Warnings();
+    const std::vector<std::string>& warnings = session->Shell().Journal().Warnings();
     ASSERT_EQ(warnings.size(), 1u) << session->RenderView();
     EXPECT_NE(warnings[0].find("the pilot folder is"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("\"" + counted + ".plt\""), std::string::npos) << warnings[0];
