@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "host/app/line_input.h"
+#include "host/app/option_table.h"
 #include "host/app/validate_command.h"
 #include "host/driver/scratch_copy.h"
 #include "host/driver/session.h"
 #include "host/shell/version.h"
-#include "host/shell/words.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
+
+using host::Option;
+using host::OptionsRead;
 
 namespace {
 
@@ -24,40 +27,71 @@ namespace {
 #define MENU_SAMPLE_GAME_DIR "sample-game"
 #endif
 
-const char* kUsage =
-    "usage: menuhost [options] [SCRIPT]\n"
-    "Loads the menu plug-ins the way the game does, serves them a game folder, runs the steps of\n"
-    "SCRIPT (or those typed at the prompt when there is none; \"-\" or a pipe reads them from\n"
-    "standard input without a prompt), shows the screen and checks the shell contract.\n"
-    "\n"
-    "options (--opt VALUE and --opt=VALUE both work):\n"
-    "  --data DIR      work on the game folder DIR itself (it is changed)\n"
-    "  --copy-of DIR   work on a scratch copy of DIR (default: the bundled sample-game)\n"
-    "  --scratch DIR   make the scratch copy under DIR (default: the system's temp folder)\n"
-    "  --keep          keep the scratch copy at the end and print where it is\n"
-    "  --plugins DIR   look for the plug-in libraries in DIR (may be repeated; the program's\n"
-    "                  own folder and its parent are searched after)\n"
-    "  --plugin NAME=FILE  serve the plug-in NAME (as menuhost.ini names it) from FILE\n"
-    "  --journal none|summary|full\n"
-    "                  the shell calls printed after each step: none, one line a step, or\n"
-    "                  every call (default: summary at the prompt, none for a script);\n"
-    "                  breaches and failed expectations are printed at every level\n"
-    "  --color auto|always|never\n"
-    "                  colour the view (default auto: on a terminal, unless NO_COLOR is set)\n"
-    "  --codepage N    run in code page N: 0 (the single-byte default), 932, 936, 949 or\n"
-    "                  950; set before any plug-in loads (default: menuhost.ini's [System])\n"
-    "  --quiet         show the screen only at \"show\" steps\n"
-    "  --version       the version of menuhost\n"
-    "  --help          this text and the list of steps\n"
-    "\n"
-    "menuhost validate [options] LIBRARY checks a plug-in library against the shell contract;\n"
-    "see menuhost validate --help\n"
-    "\n"
-    "exit status: 0 clean; 1 contract breach, shell error or failed expectation;\n"
-    "             2 usage, game folder or script error. When a plug-in (or menuhost) crashes,\n"
-    "             the step's journal is written out, one line on standard error names the\n"
-    "             fault, the step and the plug-in, and the process ends of the fault itself\n"
-    "             (its signal, or its exception code on Windows), never with 0, 1 or 2\n";
+enum MainOption {
+    kData,
+    kCopyOf,
+    kScratch,
+    kKeep,
+    kPlugins,
+    kPlugin,
+    kJournal,
+    kColor,
+    kCodePage,
+    kQuiet,
+    kVersion,
+    kHelp,
+};
+
+const Option kOptions[] = {
+    {kData, "--data", "DIR", "work on the game folder DIR itself (it is changed)"},
+    {kCopyOf, "--copy-of", "DIR",
+     "work on a scratch copy of DIR (default: the bundled sample-game)"},
+    {kScratch, "--scratch", "DIR",
+     "make the scratch copy under DIR (default: the system's temp folder)"},
+    {kKeep, "--keep", nullptr, "keep the scratch copy at the end and print where it is"},
+    {kPlugins, "--plugins", "DIR",
+     "look for the plug-in libraries in DIR (may be repeated; the program's\n"
+     "own folder and its parent are searched after)"},
+    {kPlugin, "--plugin", "NAME=FILE",
+     "serve the plug-in NAME (as menuhost.ini names it) from FILE"},
+    {kJournal, "--journal", "none|summary|full",
+     "the shell calls printed after each step: none, one line a step, or\n"
+     "every call (default: summary at the prompt, none for a script);\n"
+     "breaches and failed expectations are printed at every level"},
+    {kColor, "--color", "auto|always|never",
+     "colour the view (default auto: on a terminal, unless NO_COLOR is set)"},
+    {kCodePage, "--codepage", "N",
+     "run in code page N: 0 (the single-byte default), 932, 936, 949 or\n"
+     "950; set before any plug-in loads (default: menuhost.ini's [System])"},
+    {kQuiet, "--quiet", nullptr, "show the screen only at \"show\" steps"},
+    {kVersion, "--version", nullptr, "the version of menuhost"},
+    {kHelp, "--help", nullptr, "this text and the list of steps", "-h"},
+};
+
+std::string Usage() {
+    return "usage: menuhost [options] [SCRIPT]\n"
+           "Loads the menu plug-ins the way the game does, serves them a game folder, runs the "
+           "steps of\n"
+           "SCRIPT (or those typed at the prompt when there is none; \"-\" or a pipe reads them "
+           "from\n"
+           "standard input without a prompt), shows the screen and checks the shell contract.\n"
+           "\n"
+           "options (--opt VALUE and --opt=VALUE both work):\n" +
+           OptionsHelp(kOptions, 18) +
+           "\n"
+           "menuhost validate [options] LIBRARY checks a plug-in library against the shell "
+           "contract;\n"
+           "see menuhost validate --help\n"
+           "\n"
+           "exit status: 0 clean; 1 contract breach, shell error or failed expectation;\n"
+           "             2 usage, game folder or script error. When a plug-in (or menuhost) "
+           "crashes,\n"
+           "             the step's journal is written out, one line on standard error names "
+           "the\n"
+           "             fault, the step and the plug-in, and the process ends of the fault "
+           "itself\n"
+           "             (its signal, or its exception code on Windows), never with 0, 1 or 2\n";
+}
 
 int Refuse(const std::string& message) {
     std::cerr << "menuhost: " << message << "\n";
@@ -85,89 +119,111 @@ struct Command {
     bool keep = false;
 };
 
-// Parses the arguments; -1 to go on, else the exit status.
-int Parse(int argc, char** argv, Command* c) {
-    const std::vector<std::string> args(argv, argv + argc);
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string arg;
-        std::string value;
-        std::string misused;
-        if (!host::ReadOption(args, &i,
-                              {"--data", "--copy-of", "--scratch", "--plugins", "--plugin",
-                               "--journal", "--color", "--codepage"},
-                              &arg, &value, &misused)) {
-            return Refuse(misused + "; see menuhost --help");
+// Takes one option or operand into `c`.
+OptionsRead Take(Command* c, const Option* option, const std::string& value, std::string* problem) {
+    if (option == nullptr) {
+        if (c->haveScript) {
+            *problem =
+                "one script at most (" + c->script + ", then " + value + "); see menuhost --help";
+            return OptionsRead::kWrong;
         }
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << "\n" << host::HelpText();
-            return host::kExitOk;
-        } else if (arg == "--version") {
-            std::cout << "menuhost " << host::kVersion << "\n";
-            return host::kExitOk;
-        } else if (arg == "--data") {
-            c->data = value;
-        } else if (arg == "--copy-of") {
-            c->copyOf = value;
-        } else if (arg == "--scratch") {
-            c->scratch = value;
-        } else if (arg == "--keep") {
-            c->keep = true;
-        } else if (arg == "--plugins") {
-            const std::string problem = FolderProblem(value);
-            if (!problem.empty()) {
-                return Refuse("--plugins " + value + ": " + problem);
-            }
-            c->options.pluginDirs.emplace_back(value);
-        } else if (arg == "--plugin") {
-            const size_t eq = value.find('=');
-            if (eq == 0 || eq == std::string::npos || eq + 1 == value.size()) {
-                return Refuse("--plugin takes NAME=FILE, e.g. portico=build/portico.so");
-            }
-            const fs::path file = value.substr(eq + 1);
-            std::error_code ec;
-            if (!fs::is_regular_file(file, ec)) {
-                return Refuse("--plugin " + value + ": " + file.string() +
-                              (fs::exists(file, ec) ? " is not a file" : ": no such file"));
-            }
-            c->options.pluginFiles[value.substr(0, eq)] = file;
-        } else if (arg == "--journal") {
-            if (value != "none" && value != "summary" && value != "full") {
-                return Refuse("--journal takes none, summary or full, not \"" + value + "\"");
-            }
-            c->journal = value;
-        } else if (arg == "--color") {
-            if (value != "auto" && value != "always" && value != "never") {
-                return Refuse("--color takes auto, always or never, not \"" + value + "\"");
-            }
-            c->color = value;
-        } else if (arg == "--codepage") {
-            char* end = nullptr;
-            const long codePage = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || codePage < 0 || codePage > 65535) {
-                return Refuse("--codepage takes a number: 0, 932, 936, 949 or 950, not \"" + value +
-                              "\"");
-            }
-            c->options.codePage = static_cast<int>(codePage);
-        } else if (arg == "--quiet") {
-            c->options.viewEachStep = false;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-            return Refuse("unknown option " + arg + "; see menuhost --help");
-        } else if (!c->haveScript) {
-            c->script = arg;
-            c->haveScript = true;
-        } else {
-            return Refuse("one script at most (" + c->script + ", then " + arg +
-                          "); see menuhost --help");
+        c->script = value;
+        c->haveScript = true;
+        return OptionsRead::kAll;
+    }
+    switch (option->id) {
+    case kHelp:
+        std::cout << Usage() << "\n" << host::HelpText();
+        return OptionsRead::kStopped;
+    case kVersion:
+        std::cout << "menuhost " << host::kVersion << "\n";
+        return OptionsRead::kStopped;
+    case kData:
+        c->data = value;
+        break;
+    case kCopyOf:
+        c->copyOf = value;
+        break;
+    case kScratch:
+        c->scratch = value;
+        break;
+    case kKeep:
+        c->keep = true;
+        break;
+    case kPlugins:
+        if (const std::string why = FolderProblem(value); !why.empty()) {
+            *problem = "--plugins " + value + ": " + why;
+            return OptionsRead::kWrong;
         }
+        c->options.pluginDirs.emplace_back(value);
+        break;
+    case kPlugin: {
+        const size_t eq = value.find('=');
+        if (eq == 0 || eq == std::string::npos || eq + 1 == value.size()) {
+            *problem = "--plugin takes NAME=FILE, e.g. portico=build/portico.so";
+            return OptionsRead::kWrong;
+        }
+        const fs::path file = value.substr(eq + 1);
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            *problem = "--plugin " + value + ": " + file.string() +
+                       (fs::exists(file, ec) ? " is not a file" : ": no such file");
+            return OptionsRead::kWrong;
+        }
+        c->options.pluginFiles[value.substr(0, eq)] = file;
+        break;
+    }
+    case kJournal:
+        c->journal = value;
+        break;
+    case kColor:
+        c->color = value;
+        break;
+    case kCodePage: {
+        char* end = nullptr;
+        const long codePage = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || codePage < 0 || codePage > 65535) {
+            *problem = "--codepage takes a number: 0, 932, 936, 949 or 950, not \"" + value + "\"";
+            return OptionsRead::kWrong;
+        }
+        c->options.codePage = static_cast<int>(codePage);
+        break;
+    }
+    case kQuiet:
+        c->options.viewEachStep = false;
+        break;
+    }
+    return OptionsRead::kAll;
+}
+
+// Reads the arguments into `c`: kAll to go on; kStopped (help or version printed) and kWrong
+// (said on standard error) end the program.
+OptionsRead Parse(int argc, char** argv, Command* c, int* status) {
+    std::string problem;
+    const OptionsRead read = ReadOptions(
+        std::vector<std::string>(argv + 1, argv + argc), kOptions, "see menuhost --help",
+        [c](const Option* option, const std::string& value, std::string* why) {
+            return Take(c, option, value, why);
+        },
+        &problem);
+    if (read == OptionsRead::kWrong) {
+        *status = Refuse(problem);
+        return read;
+    }
+    *status = host::kExitOk;
+    if (read == OptionsRead::kStopped) {
+        return read;
     }
     if (!c->data.empty() && !c->copyOf.empty()) {
-        return Refuse("--data and --copy-of exclude each other; see menuhost --help");
+        *status = Refuse("--data and --copy-of exclude each other; see menuhost --help");
+        return OptionsRead::kWrong;
     }
     if (!c->data.empty() && (!c->scratch.empty() || c->keep)) {
-        return Refuse(std::string(c->keep ? "--keep" : "--scratch") +
-                      " is for scratch copies; --data works on the folder itself");
+        *status = Refuse(std::string(c->keep ? "--keep" : "--scratch") +
+                         " is for scratch copies; --data works on the folder itself");
+        return OptionsRead::kWrong;
     }
-    return -1;
+    return OptionsRead::kAll;
 }
 
 // The sample game: a relative default ships beside the program.
@@ -188,9 +244,9 @@ int main(int argc, char** argv) {
     }
     Command c;
     c.options.out = &std::cout;
-    const int parsed = Parse(argc, argv, &c);
-    if (parsed >= 0) {
-        return parsed;
+    int status = host::kExitOk;
+    if (Parse(argc, argv, &c, &status) != OptionsRead::kAll) {
+        return status;
     }
     host::SessionOptions& options = c.options;
     options.pluginDirs.push_back(self);
@@ -247,7 +303,6 @@ int main(int argc, char** argv) {
         options.gameDir = scratchCopy;
     }
 
-    int status = host::kExitOk;
     int finished = host::kExitOk;
     {
         host::Session session(options);

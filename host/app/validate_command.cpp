@@ -1,5 +1,7 @@
 #include "host/app/validate_command.h"
 
+#include "host/app/option_table.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
@@ -39,95 +41,150 @@ struct Options {
     std::string game;     // its game folder
 };
 
-const char* kUsage =
-    "usage: menuhost validate [options] LIBRARY\n"
-    "       menuhost validate --list\n"
-    "Checks that the menu plug-in LIBRARY keeps the shell contract: it is loaded as a screen of\n"
-    "a game folder and driven by a battery of checks, each in a child process, so that a crash\n"
-    "or a hang is reported and the run goes on.\n"
-    "\n"
-    "options (--opt VALUE and --opt=VALUE both work):\n"
-    "  --as SCREEN        load LIBRARY as the screen SCREEN of menuhost.ini (default: the\n"
-    "                     screen whose Plugin= names LIBRARY's base name)\n"
-    "  --strictness N     1 (quick) to 10 (exhaustive); default 5\n"
-    "  --only-failed      print only the checks that failed\n"
-    "  --test-filter RE   run only the checks whose name matches the regular expression RE\n"
-    "  --in-process       run the checks in this process (for a debugger; no crash\n"
-    "                     protection and no time budget)\n"
-    "  --junit FILE       also write a JUnit XML report to FILE\n"
-    "  --data DIR         the game folder (default: the bundled sample game); every check\n"
-    "                     runs on its own scratch copy, DIR is not changed\n"
-    "  --scratch DIR      make the scratch copies under DIR (default: the temp folder)\n"
-    "  --budget SECONDS   the time a call into the plug-in may take (default 30)\n"
-    "  --list             list the checks and the strictness that runs each\n"
-    "\n"
-    "exit status: 0 every check passed; 1 a check failed; 2 usage or set-up error\n";
+enum ValidateOption {
+    kAs,
+    kStrictness,
+    kOnlyFailed,
+    kTestFilter,
+    kInProcess,
+    kJunit,
+    kData,
+    kScratch,
+    kBudget,
+    kList,
+    kHelp,
+    kRunCheck,
+    kGame,
+};
 
-// -1 to go on, else the exit status.
-int Parse(const std::vector<std::string>& args, Options* o, std::ostream& out, std::ostream& err) {
-    auto refuse = [&](const std::string& message) {
-        err << "menuhost validate: " << message << "\n";
-        return kExitBadInput;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string arg;
-        std::string value;
-        std::string problem;
-        if (!ReadOption(args, &i,
-                        {"--as", "--strictness", "--test-filter", "--junit", "--data", "--scratch",
-                         "--budget", "--run-check", "--game"},
-                        &arg, &value, &problem)) {
-            return refuse(problem + "; see menuhost validate --help");
+const Option kOptions[] = {
+    {kAs, "--as", "SCREEN",
+     "load LIBRARY as the screen SCREEN of menuhost.ini (default: the\n"
+     "screen whose Plugin= names LIBRARY's base name)"},
+    {kStrictness, "--strictness", "N", "1 (quick) to 10 (exhaustive); default 5"},
+    {kOnlyFailed, "--only-failed", nullptr, "print only the checks that failed"},
+    {kTestFilter, "--test-filter", "RE",
+     "run only the checks whose name matches the regular expression RE"},
+    {kInProcess, "--in-process", nullptr,
+     "run the checks in this process (for a debugger; no crash\n"
+     "protection and no time budget)"},
+    {kJunit, "--junit", "FILE", "also write a JUnit XML report to FILE"},
+    {kData, "--data", "DIR",
+     "the game folder (default: the bundled sample game); every check\n"
+     "runs on its own scratch copy, DIR is not changed"},
+    {kScratch, "--scratch", "DIR", "make the scratch copies under DIR (default: the temp folder)"},
+    {kBudget, "--budget", "SECONDS", "the time a call into the plug-in may take (default 30)"},
+    {kList, "--list", nullptr, "list the checks and the strictness that runs each"},
+    // The usage line and the lines below it say what this command is; --help is not listed.
+    {kHelp, "--help", nullptr, "this text", "-h", false},
+    // The child of one check, where the program runs again as that child (Windows).
+    {kRunCheck, "--run-check", "NAME", "run only the body of the check NAME", nullptr, false},
+    {kGame, "--game", "DIR", "the child's game folder (a scratch copy already)", nullptr, false},
+};
+
+std::string Usage() {
+    return "usage: menuhost validate [options] LIBRARY\n"
+           "       menuhost validate --list\n"
+           "Checks that the menu plug-in LIBRARY keeps the shell contract: it is loaded as a "
+           "screen of\n"
+           "a game folder and driven by a battery of checks, each in a child process, so that a "
+           "crash\n"
+           "or a hang is reported and the run goes on.\n"
+           "\n"
+           "options (--opt VALUE and --opt=VALUE both work):\n" +
+           OptionsHelp(kOptions, 21) +
+           "\n"
+           "exit status: 0 every check passed; 1 a check failed; 2 usage or set-up error\n";
+}
+
+// Takes one option or operand into `o`.
+OptionsRead Take(Options* o, const Option* option, const std::string& value, std::ostream& out,
+                 std::string* problem) {
+    if (option == nullptr) {
+        if (!o->library.empty()) {
+            *problem = "one library at most (" + o->library + ", then " + value +
+                       "); see menuhost validate --help";
+            return OptionsRead::kWrong;
         }
-        if (arg == "--help" || arg == "-h") {
-            out << kUsage;
-            return kExitOk;
-        } else if (arg == "--as") {
-            o->screen = value;
-        } else if (arg == "--strictness") {
-            int32_t n = 0;
-            if (!ParseInt(value, &n) || n < 1 || n > 10) {
-                return refuse("--strictness takes a number from 1 to 10, not \"" + value + "\"");
-            }
-            o->strictness = n;
-        } else if (arg == "--test-filter") {
-            o->filter = value;
-        } else if (arg == "--junit") {
-            o->junit = value;
-        } else if (arg == "--data") {
-            o->data = value;
-        } else if (arg == "--scratch") {
-            o->scratch = value;
-        } else if (arg == "--budget") {
-            char* end = nullptr;
-            const double s = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || !(s > 0 && s <= 86400)) {
-                return refuse("--budget takes seconds (more than 0), not \"" + value + "\"");
-            }
-            o->budget = s;
-        } else if (arg == "--run-check") {
-            o->runCheck = value;
-        } else if (arg == "--game") {
-            o->game = value;
-        } else if (arg == "--only-failed") {
-            o->onlyFailed = true;
-        } else if (arg == "--in-process") {
-            o->inProcess = true;
-        } else if (arg == "--list") {
-            o->list = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return refuse("unknown option " + arg + "; see menuhost validate --help");
-        } else if (o->library.empty()) {
-            o->library = arg;
-        } else {
-            return refuse("one library at most (" + o->library + ", then " + arg +
-                          "); see menuhost validate --help");
+        o->library = value;
+        return OptionsRead::kAll;
+    }
+    switch (option->id) {
+    case kHelp:
+        out << Usage();
+        return OptionsRead::kStopped;
+    case kAs:
+        o->screen = value;
+        break;
+    case kStrictness: {
+        int32_t n = 0;
+        if (!ParseInt(value, &n) || n < 1 || n > 10) {
+            *problem = "--strictness takes a number from 1 to 10, not \"" + value + "\"";
+            return OptionsRead::kWrong;
         }
+        o->strictness = n;
+        break;
     }
-    if (!o->list && o->library.empty()) {
-        return refuse("which library? usage: menuhost validate [options] LIBRARY");
+    case kTestFilter:
+        o->filter = value;
+        break;
+    case kJunit:
+        o->junit = value;
+        break;
+    case kData:
+        o->data = value;
+        break;
+    case kScratch:
+        o->scratch = value;
+        break;
+    case kBudget: {
+        char* end = nullptr;
+        const double s = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(s > 0 && s <= 86400)) {
+            *problem = "--budget takes seconds (more than 0), not \"" + value + "\"";
+            return OptionsRead::kWrong;
+        }
+        o->budget = s;
+        break;
     }
-    return -1;
+    case kRunCheck:
+        o->runCheck = value;
+        break;
+    case kGame:
+        o->game = value;
+        break;
+    case kOnlyFailed:
+        o->onlyFailed = true;
+        break;
+    case kInProcess:
+        o->inProcess = true;
+        break;
+    case kList:
+        o->list = true;
+        break;
+    }
+    return OptionsRead::kAll;
+}
+
+// Reads the arguments into `o`: kAll to go on; kStopped (help printed) and kWrong (said on
+// `err`) end the command.
+OptionsRead Parse(const std::vector<std::string>& args, Options* o, std::ostream& out,
+                  std::ostream& err) {
+    std::string problem;
+    OptionsRead read = ReadOptions(
+        args, kOptions, "see menuhost validate --help",
+        [&](const Option* option, const std::string& value, std::string* why) {
+            return Take(o, option, value, out, why);
+        },
+        &problem);
+    if (read == OptionsRead::kAll && !o->list && o->library.empty()) {
+        problem = "which library? usage: menuhost validate [options] LIBRARY";
+        read = OptionsRead::kWrong;
+    }
+    if (read == OptionsRead::kWrong) {
+        err << "menuhost validate: " << problem << "\n";
+    }
+    return read;
 }
 
 // The plug-in name and screen LIBRARY runs as, from the game folder's menuhost.ini.
@@ -177,9 +234,13 @@ int FindScreen(const fs::path& game, const Options& o, std::string* screen, std:
 int RunValidate(const std::vector<std::string>& args, const ValidateSetup& setup, std::ostream& out,
                 std::ostream& err) {
     Options o;
-    const int parsed = Parse(args, &o, out, err);
-    if (parsed >= 0) {
-        return parsed;
+    switch (Parse(args, &o, out, err)) {
+    case OptionsRead::kStopped:
+        return kExitOk;
+    case OptionsRead::kWrong:
+        return kExitBadInput;
+    case OptionsRead::kAll:
+        break;
     }
     const std::vector<ValidateCheck>& checks = ValidateChecks();
     if (o.list) {

@@ -75,35 +75,4 @@ inline std::string Nearest(const std::string& word, const std::vector<std::strin
     return best;
 }
 
-// One word of a command line as an option: "--opt VALUE" and "--opt=VALUE" alike for the
-// options in `valued`. Reads args[*i] into `name` and `value` (advancing *i past a separate
-// value); false with `problem` ("--data needs a value", "--keep takes no value").
-inline bool ReadOption(const std::vector<std::string>& args, size_t* i,
-                       const std::vector<std::string>& valued, std::string* name,
-                       std::string* value, std::string* problem) {
-    *name = args[*i];
-    value->clear();
-    const size_t eq = name->find('=');
-    const bool hasValue = name->rfind("--", 0) == 0 && eq != std::string::npos;
-    if (hasValue) {
-        *value = name->substr(eq + 1);
-        name->resize(eq);
-    }
-    bool takesValue = false;
-    for (const std::string& v : valued) {
-        takesValue = takesValue || *name == v;
-    }
-    if (takesValue && !hasValue) {
-        if (*i + 1 >= args.size()) {
-            *problem = *name + " needs a value";
-            return false;
-        }
-        *value = args[++*i];
-    } else if (!takesValue && hasValue) {
-        *problem = *name + " takes no value";
-        return false;
-    }
-    return true;
-}
-
 } // namespace host
