@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/shell/words.h"
+#include "host/shell/typed_text.h"
 
 namespace host {
 

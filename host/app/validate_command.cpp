@@ -11,7 +11,7 @@
 #include "host/ini/ini_loader.h"
 #include "host/ledger/bounded_text.h"
 #include "host/shell/path_resolver.h"
-#include "host/shell/words.h"
+#include "host/shell/typed_text.h"
 #include "host/validate/report.h"
 #include "host/validate/runner.h"
 #include "platform/platform.h"

@@ -2,6 +2,9 @@
 // as one screen of a game folder, runs a battery of checks chosen by strictness (1 quick .. 10
 // exhaustive) and says of each whether it passed, what broke and the menuhost steps that replay
 // it (host/validate: the checks, the probe they drive, the runner and the report writers).
+//
+// The program's commands (this one and main's) answer exit statuses: 0 clean, 1 a breach or a
+// failed check or expectation, 2 a usage or set-up error (said in one line).
 #pragma once
 
 #include <filesystem>

@@ -65,10 +65,10 @@ struct TerrainEntry {
 // `skipped` the first entry in error fails the whole file; with it, each such entry is left out
 // and its message (file, line, what to do) added there, and the rest is read. A file that is
 // not INI text fails either way.
-IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out,
-                               std::vector<std::string>* skipped = nullptr);
-IniResult ParseTerrainCatalog(const char* path, std::vector<TerrainEntry>* out,
-                              std::vector<std::string>* skipped = nullptr);
+[[nodiscard]] IniResult ParseAircraftCatalog(const char* path, std::vector<AircraftEntry>* out,
+                                             std::vector<std::string>* skipped = nullptr);
+[[nodiscard]] IniResult ParseTerrainCatalog(const char* path, std::vector<TerrainEntry>* out,
+                                            std::vector<std::string>* skipped = nullptr);
 
 // The entries of a catalogue with their internal names indexed ignoring case: what the aircraft
 // and terrain services share. Lookups are hashed; every index is checked; an absent display name is
@@ -130,7 +130,7 @@ public:
     MENU_OVERRIDES(MENU_OBJECT_LIST)
 
     // Host side. Load replaces the entries only when the whole file is valid.
-    IniResult Load(const char* path);
+    [[nodiscard]] IniResult Load(const char* path);
     void Assign(std::vector<AircraftEntry> entries); // entries valid as ParseAircraftCatalog makes
     const AircraftEntry* Entry(int32_t index) const;
     int32_t IndexOfObjectValue(int32_t value) const; // -1 when no aircraft has it
@@ -163,7 +163,7 @@ public:
     // IsHidden: 0 out of range
     MENU_OVERRIDES(MENU_TERRAIN_SERVICE)
 
-    IniResult Load(const char* path);
+    [[nodiscard]] IniResult Load(const char* path);
     void Assign(std::vector<TerrainEntry> entries);
     const TerrainEntry* Entry(int32_t index) const;
 

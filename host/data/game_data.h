@@ -8,6 +8,9 @@
 // Ownership: GameData owns the three services and everything they hand out. Texts, records and
 // the ObjectList stay valid until the next successful Load or the GameData's end. Lookups by name
 // are hashed (ASCII letters fold to lower case), never scans. No operation of a service throws.
+//
+// Results: loading answers an IniResult as the INI reader does (ok 1, or a message naming the
+// file, the line and what to do); the services answer as the shell contract says.
 #pragma once
 
 #include <memory>
@@ -34,7 +37,7 @@ public:
     // service at root/missions (which need not exist). An entry in error is left out and named
     // in Skipped(); a file that cannot be read at all fails the load, and then nothing already
     // loaded changes.
-    IniResult Load(const char* root);
+    [[nodiscard]] IniResult Load(const char* root);
     // The entries the last successful Load left out, each "<file>:<line>: what; what to do".
     const std::vector<std::string>& Skipped() const { return skipped_; }
 

@@ -11,8 +11,9 @@ namespace host {
 // empty with a message when that fails (and nothing half-copied is left). The source is only
 // read. Entries that are neither folders nor regular files are not copied (a FIFO is never
 // opened) and named in `skipped`.
-std::filesystem::path MakeScratchCopy(const std::filesystem::path& from,
-                                      const std::filesystem::path& parent, std::string* error,
-                                      std::vector<std::string>* skipped = nullptr);
+[[nodiscard]] std::filesystem::path MakeScratchCopy(const std::filesystem::path& from,
+                                                    const std::filesystem::path& parent,
+                                                    std::string* error,
+                                                    std::vector<std::string>* skipped = nullptr);
 
 } // namespace host

@@ -7,7 +7,7 @@
 #include "host/driver/expectations.h"
 #include "host/driver/settings.h"
 #include "host/ledger/bounded_text.h"
-#include "host/shell/words.h"
+#include "host/shell/typed_text.h"
 
 namespace host {
 

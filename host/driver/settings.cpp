@@ -5,7 +5,7 @@
 #include "host/ini/ini_loader.h"
 #include "host/ledger/bounded_text.h"
 #include "host/shell/path_resolver.h"
-#include "host/shell/words.h"
+#include "host/shell/typed_text.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 #include "host/driver/expectations.h"
 #include "host/ledger/bounded_text.h"
 #include "host/shell/file_faults.h"
-#include "host/shell/words.h"
+#include "host/shell/typed_text.h"
 
 namespace host {
 

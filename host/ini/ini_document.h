@@ -27,11 +27,12 @@ extern const char kIniFalseWord[]; // "FALSE"
 
 // Loads a file into `doc` (whatever it held is destroyed first). `headroom` is the pool's free
 // room after loading.
-IniResult LoadIniDocument(const char* path, int addMissing, ConfigDocument* doc,
-                          int32_t headroom = kIniPoolHeadroom);
+[[nodiscard]] IniResult LoadIniDocument(const char* path, int addMissing, ConfigDocument* doc,
+                                        int32_t headroom = kIniPoolHeadroom);
 // The same from text in memory; `path` becomes the fileName.
-IniResult LoadIniDocumentFromText(const char* path, const char* data, size_t size, int addMissing,
-                                  ConfigDocument* doc, int32_t headroom = kIniPoolHeadroom);
+[[nodiscard]] IniResult LoadIniDocumentFromText(const char* path, const char* data, size_t size,
+                                                int addMissing, ConfigDocument* doc,
+                                                int32_t headroom = kIniPoolHeadroom);
 
 // Makes `doc` an empty document for `path` (a file that does not exist yet): no sections, a pool
 // of `poolSize` free bytes, the words and addMissing set. 0 when the path does not fit fileName

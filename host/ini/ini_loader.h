@@ -15,6 +15,9 @@
 // section or key name, a key outside a section, a line without "=", a duplicate section or key,
 // a line longer than kIniMaxLineLength bytes, a byte that is not text (NUL, or a control byte
 // other than tab and the line end), a file larger than kIniMaxFileSize, an unreadable file.
+//
+// Results: an IniResult, whose ok is 1 when the whole file was read, and whose message otherwise
+// names the file, the line and what to do (notFound tells a missing file apart).
 #pragma once
 
 #include <cstddef>
@@ -89,9 +92,9 @@ bool SameIniContent(const IniFile& a, const IniFile& b);
 
 // Parses `size` bytes of INI text; `path` only names the file in messages. `out` holds what was
 // read before an error.
-IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile* out);
+[[nodiscard]] IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile* out);
 // Reads and parses a file. `path` may use "\" or "/" on every platform.
-IniResult ParseIniFile(const char* path, IniFile* out);
+[[nodiscard]] IniResult ParseIniFile(const char* path, IniFile* out);
 
 // A result that says the whole file was read.
 IniResult MakeIniSuccess();

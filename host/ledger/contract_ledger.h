@@ -12,6 +12,9 @@
 // Every breach goes to the sink given at construction (a journal, a list of problems) as a
 // finding: the rule and its message with the details filled in. Texts from a plug-in are read
 // bounded and quoted here, so both shells word a breach alike.
+//
+// Results: a call that is checked answers 1 when it matched the books and 0 when it broke a rule
+// (the breach is then reported to the sink); counts answer what the books hold.
 #pragma once
 
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include "host/shell/lent_documents.h"
 #include "host/shell/path_resolver.h"
 #include "host/shell/pilot_files.h"
-#include "host/shell/words.h"
+#include "host/shell/typed_text.h"
 #include "platform/platform.h"
 
 namespace host {

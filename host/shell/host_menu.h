@@ -78,7 +78,7 @@ public:
 
     // Builds the layout from the parsed menu file; 0 with a message ("file:line: ...") when the
     // layout is wrong.
-    int Build(const IniFile& file, std::string* error);
+    [[nodiscard]] int Build(const IniFile& file, std::string* error);
 
     MENU_OVERRIDES(MENU_MENU_SERVICE)
 

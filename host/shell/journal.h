@@ -1,4 +1,4 @@
-// The contract journal and the breaches the checker found.
+// The contract journal: what a plug-in asked of the shell, and the breaches of the contract.
 //
 // Every service call a plug-in makes is written to the journal as one readable line, so that a
 // person (or a test) sees what the screen asked of the shell, in order. A breach is a broken

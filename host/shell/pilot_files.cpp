@@ -9,7 +9,7 @@
 #include "host/ini/ini_loader.h"
 #include "host/ini/ini_names.h"
 #include "host/ledger/bounded_text.h"
-#include "host/shell/words.h"
+#include "host/shell/typed_text.h"
 #include "platform/platform.h"
 
 namespace host {

@@ -1,6 +1,6 @@
 // What a game shell is told before it opens: menuhost's own options (where the game folder and
-// the plug-in libraries are) and the game folder's settings, as a driver read them from its
-// menuhost.ini (host/driver/settings.h describes that file).
+// the plug-in libraries are) and the game folder's settings, as a driver read them from the
+// folder's menuhost.ini.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "host/shell/file_faults.h"
-#include "host/shell/words.h"
+#include "host/shell/typed_text.h"
 #include "host/validate/checks.h"
 #include "host/validate/probe.h"
 #include "platform/platform.h"
@@ -76,7 +76,8 @@ bool Event(Probe& p, int32_t kind, int32_t code, int32_t flags, int32_t active) 
     return p.Step(line, about);
 }
 
-// A linear ramp between the strictness levels: `low` at 1, `high` at 10.
+// A geometric ramp between the strictness levels: `low` at 1, `high` at 10, each level the same
+// factor above the one below.
 int Scaled(const Probe& p, double low, double high) {
     return static_cast<int>(std::lround(low * std::pow(high / low, (p.Strictness() - 1) / 9.0)));
 }

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "host/ini/ini_loader.h"
-#include "host/shell/words.h"
+#include "host/shell/typed_text.h"
 #include "host/validate/child_protocol.h"
 
 namespace host {
@@ -82,7 +82,7 @@ std::string Probe::TakeOutput() {
     return said;
 }
 
-bool Probe::Judge() {
+bool Probe::FailOnNewFindings() {
     const std::vector<std::string>& breaches = session_->Shell().Journal().Breaches();
     for (; breachesSeen_ < breaches.size(); ++breachesSeen_) {
         Fail(breaches[breachesSeen_]);
@@ -111,11 +111,12 @@ bool Probe::Step(const std::string& line, const std::string& about) {
         return false;
     }
     TakeOutput();
-    return Judge();
+    return FailOnNewFindings();
 }
 
 bool Probe::Reload() {
-    if (!session_->Shell().CurrentScreen().empty() && Lower(session_->Shell().CurrentScreen()) == Lower(screen_)) {
+    if (!session_->Shell().CurrentScreen().empty() &&
+        Lower(session_->Shell().CurrentScreen()) == Lower(screen_)) {
         return !failed_;
     }
     return Step("load " + screen_);
@@ -123,7 +124,7 @@ bool Probe::Reload() {
 
 bool Probe::Restart() {
     session_->Finish();
-    if (!Judge()) {
+    if (!FailOnNewFindings()) {
         return false;
     }
     session_.reset();
@@ -141,7 +142,7 @@ void Probe::End() {
     }
     session_->Finish();
     if (!failed_) {
-        Judge();
+        FailOnNewFindings();
     }
     session_.reset();
     std::vector<std::string> reading;

@@ -51,7 +51,9 @@ public:
 
 private:
     bool Open();
-    bool Judge();
+    // Fails the check on each breach and shell error (unless expected) not seen before; false
+    // when the check has failed.
+    bool FailOnNewFindings();
     std::string TakeOutput();
 
     std::filesystem::path gameDir_;

@@ -3,6 +3,8 @@
 // process with a time budget a call, so that a plug-in that crashes or hangs is reported and the
 // run goes on. It prints nothing: it returns what each check came to, and the command chooses
 // the writers (report.h).
+//
+// Results: each check's outcome, in the plan's order; a run that could not go on says why.
 #pragma once
 
 #include <filesystem>
@@ -50,8 +52,9 @@ struct ValidateRun {
 
 // Runs the plan. `heard`, when given, is told each outcome as soon as its check has ended (a
 // writer that reports as the run goes).
-ValidateRun RunChecks(const ValidatePlan& plan,
-                      const std::function<void(const CheckOutcome&)>& heard = nullptr);
+[[nodiscard]] ValidateRun
+RunChecks(const ValidatePlan& plan,
+          const std::function<void(const CheckOutcome&)>& heard = nullptr);
 
 // The body of one check in this process on the game folder `game` (already a copy), its
 // protocol lines (child_protocol.h) to `write`: what a child runs.

@@ -186,9 +186,9 @@ size_t FakeMemory::LiveBytes(const std::string& tag) const {
 
 // ---- APP ----------------------------------------------------------------------------------
 
-int32_t FakeApp::GetAppValueB() {
-    shell_.Record("APP.GetAppValueB()");
-    return valueB;
+int32_t FakeApp::GetAppRelease() {
+    shell_.Record("APP.GetAppRelease()");
+    return release;
 }
 int32_t FakeApp::GetAppValueA() {
     shell_.Record("APP.GetAppValueA()");

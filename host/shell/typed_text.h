@@ -1,4 +1,5 @@
-// Small word helpers the session's parts share: numbers and names typed in steps and settings.
+// Text a person types, in steps, settings and options: whole numbers, names that ignore letter
+// case, and the known name nearest a typing slip (for "did you mean ...?").
 #pragma once
 
 #include <cstdint>
