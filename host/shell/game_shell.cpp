@@ -319,8 +319,7 @@ GameShell::Selected GameShell::Select(int32_t subMenu, int32_t list, int32_t row
         services_.journal.Note(Format("the player selects row %d of %s; the shell sends "
                                       "Command(%d)",
                                       row, c->name.c_str(), c->command));
-        const int32_t r = screen_->Command(c->command);
-        services_.journal.Record(Format("Command(%d) -> %d", c->command, r));
+        Call("Command", &MenuScreen::Command, c->command);
         return Selected::kSent;
     });
 }
@@ -347,26 +346,25 @@ void GameShell::Update() {
     });
 }
 
+int32_t GameShell::Call(const char* name, int32_t (MenuScreen::*operation)(int32_t),
+                        int32_t value) {
+    const int32_t r = (screen_->*operation)(value);
+    services_.journal.Record(Format("%s(%d) -> %d", name, value, r));
+    return r;
+}
+
 int32_t GameShell::Activate(int32_t flag) {
     if (screen_ == nullptr) {
         return 0;
     }
-    return AsInput([&] {
-        const int32_t r = screen_->Activate(flag);
-        services_.journal.Record(Format("Activate(%d) -> %d", flag, r));
-        return r;
-    });
+    return AsInput([&] { return Call("Activate", &MenuScreen::Activate, flag); });
 }
 
 int32_t GameShell::Command(int32_t code) {
     if (screen_ == nullptr) {
         return 0;
     }
-    return AsInput([&] {
-        const int32_t r = screen_->Command(code);
-        services_.journal.Record(Format("Command(%d) -> %d", code, r));
-        return r;
-    });
+    return AsInput([&] { return Call("Command", &MenuScreen::Command, code); });
 }
 
 void GameShell::FollowResults(size_t firstNew) {

@@ -148,6 +148,8 @@ private:
     void Leave();
     int32_t Deliver(int32_t kind, int32_t code, int32_t flags);
     void CallUpdate();
+    // The screen's Activate or Command with `value`, journaled as "name(value) -> result".
+    int32_t Call(const char* name, int32_t (MenuScreen::*operation)(int32_t), int32_t value);
     void FollowResults(size_t firstNew);
     void Watch(const ScreenConfig* loading = nullptr);
 
