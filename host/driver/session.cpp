@@ -1,8 +1,8 @@
 #include "host/driver/session.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
+#include <ostream>
 
 #include "host/driver/expectations.h"
 #include "host/driver/settings.h"

@@ -132,8 +132,8 @@ fs::path GameShell::LibraryPath() const {
 }
 
 void GameShell::Watch(const ScreenConfig* loading) {
-    if (watcher_) {
-        watcher_(loading);
+    for (const auto& watcher : watchers_) {
+        watcher(loading);
     }
 }
 

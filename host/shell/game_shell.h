@@ -71,10 +71,11 @@ public:
     // ExitMenuCode, the contract check of the screen's end (reported in the journal), and the
     // library closed. Nothing when no screen is loaded.
     void LeaveScreen();
-    // Told whenever the loaded screen changes, and with the settings of a screen just before its
-    // library loads (its start-up code runs then; none otherwise): for a crash report.
+    // `watcher` is told whenever the loaded screen changes, and with the settings of a screen
+    // just before its library loads (its start-up code runs then; none otherwise), as a crash
+    // report needs. Every watcher added is told, in the order added.
     void WatchScreens(std::function<void(const ScreenConfig* loading)> watcher) {
-        watcher_ = std::move(watcher);
+        watchers_.push_back(std::move(watcher));
     }
 
     // ---- input ------------------------------------------------------------------------------
@@ -166,7 +167,7 @@ private:
     std::unique_ptr<ScreenLibrary> library_;
     MenuScreen* screen_ = nullptr;
     std::string screenName_;
-    std::function<void(const ScreenConfig*)> watcher_;
+    std::vector<std::function<void(const ScreenConfig*)>> watchers_;
 
     std::vector<std::pair<int32_t, int32_t>> lastPosted_;
     int missionsCreated_ = 0;
