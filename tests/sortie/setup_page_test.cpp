@@ -42,7 +42,9 @@ struct YearCase {
     int16_t secondFirst, secondLast, count; // second range
     int32_t startYear, endYear, savedYear;  // options (0: absent)
     int rowFirst, rowLast;                  // expected rows (rowFirst > rowLast: none)
-    int shownYear;                          // expected selected and stored year
+    int shownYear;                          // expected selected year; created and stored
+                                            // unless the player picks a row
+    int chosenRow = -1;                     // the row the player then picks (-1: none)
 };
 
 TEST_F(SetupPage, YearListFollowsTheServiceYearsNarrowedByTheOptions) {
@@ -62,9 +64,16 @@ TEST_F(SetupPage, YearListFollowsTheServiceYearsNarrowedByTheOptions) {
         {"only a first year", Y, 0, 0, 0, 0, 0, 0, 0, Y, Y + 5, Y},
         {"only a first year, later end", Y, 0, 0, 0, 0, 0, Y + 9, Y + 9, Y, Y + 9, Y + 9},
         {"saved year before the range", Y, Y + 20, 0, 0, 0, 0, 0, Y - 1, Y, Y + 20, Y},
+        // The player's pick, not the year held before it, is what the mission gets and what stays.
+        {"first row picked", Y, Y + 20, 0, 0, 0, 0, 0, Y + 10, Y, Y + 20, Y + 10, 0},
+        {"last row picked", Y, Y + 20, 0, 0, 0, 0, 0, Y + 10, Y, Y + 20, Y + 10, 20},
+        {"row before the last picked", Y, Y + 20, 0, 0, 0, 0, 0, Y + 10, Y, Y + 20, Y + 10, 19},
+        {"last row of a narrowed range picked", Y, Y + 20, 0, 0, 0, Y + 5, Y + 15, Y + 8, Y + 5,
+         Y + 15, Y + 8, 10},
     };
     for (const YearCase& c : cases) {
         SCOPED_TRACE(c.label);
+        const int year = c.chosenRow >= 0 ? c.rowFirst + c.chosenRow : c.shownYear;
         auto& jet = OnlyAircraft(c.first, c.last);
         SetRecordYear(jet, kAircraftSecondFirstYearOffset, c.secondFirst);
         SetRecordYear(jet, kAircraftSecondLastYearOffset, c.secondLast);
@@ -84,12 +93,23 @@ TEST_F(SetupPage, YearListFollowsTheServiceYearsNarrowedByTheOptions) {
             EXPECT_EQ(page.firstYear, c.rowFirst);
             EXPECT_EQ(page.lastYear, c.rowLast);
             EXPECT_EQ(List(1).selected, c.shownYear - c.rowFirst);
+            if (c.chosenRow >= 0) {
+                List(1).SelectItem(c.chosenRow);
+            }
+            EXPECT_EQ(page.OnCommand(100), shell.missions.createAnswer);
+            std::vector<int> createdYears;
+            for (const MissionSettings& s : shell.missions.created) {
+                createdYears.push_back(s.header.date.year);
+            }
+            EXPECT_EQ(createdYears, std::vector<int>{year});
             page.Hide();
             page.Detach();
         }
-        EXPECT_EQ(options.GetInt(kSingleMission, "MissionYear", -1), c.shownYear);
+        EXPECT_EQ(options.GetInt(kSingleMission, "MissionYear", -1), year);
         TearDown();
         shell.journal.Clear();
+        shell.missions.created.clear();
+        shell.missions.createdWithSettings.clear();
     }
 }
 
@@ -141,14 +161,22 @@ TEST_F(SetupPage, MissionTypesAreTheOfferedTypesTheAircraftSupports) {
 TEST_F(SetupPage, ChangingTheAircraftKeepsTheTypeAndMovesTheYearWhenItMust) {
     aircraft->entries.clear();
     aircraft->AddAircraft("a", "A first", Y, Y + 20).missionTypes = {1, 4, 11};
+    // Aircraft the shell reports as unavailable are never offered, wherever they would sort.
+    aircraft->AddAircraft("r", "B retired", Y, Y + 40).missionTypes = {1, 4, 5};
+    aircraft->entries.back().available = false;
     aircraft->AddAircraft("b", "B second", Y + 5, Y + 10).missionTypes = {0, 4};
     aircraft->AddAircraft("c", "C third", Y + 30, Y + 40).missionTypes = {5, 6};
+    aircraft->AddAircraft("z", "0 prototype", Y, Y + 40).missionTypes = {1};
+    aircraft->entries.back().available = false;
+    const std::vector<std::string> offered = {"A first", "B second", "C third"};
     Bind();
     options.SetString(kSingleMission, "AircraftType", "a");
     options.SetString(kSingleMission, "MissionType", "STRIKE");
     options.SetInt(kSingleMission, "MissionYear", Y + 7);
     MissionSetupPage page;
     page.Attach(&shell.menu, 6);
+    EXPECT_EQ(RowTexts(List(2)), offered);
+    EXPECT_EQ(Values(page.aircraftRows), (std::vector<intptr_t>{0, 2, 3}));
     ASSERT_EQ(List(3).selected, 1); // CAP, STRIKE, RECON
 
     struct Step {
@@ -176,7 +204,13 @@ TEST_F(SetupPage, ChangingTheAircraftKeepsTheTypeAndMovesTheYearWhenItMust) {
         EXPECT_EQ(List(1).selected, s.yearRow);
         page.Collect();
         EXPECT_EQ(page.settings.header.missionType, s.collectedType);
+        EXPECT_EQ(RowTexts(List(2)), offered);
     }
+    // Away to the other page and back.
+    page.Hide();
+    page.Show();
+    EXPECT_EQ(RowTexts(List(2)), offered);
+    EXPECT_EQ(Values(page.aircraftRows), (std::vector<intptr_t>{0, 2, 3}));
     page.Detach();
 }
 
