@@ -1,5 +1,6 @@
 #include "sortie/mission_setup_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/sortie/sortie_fixture.h"
@@ -301,6 +302,61 @@ TEST_F(SetupPage, UnknownSavedNamesFallBackToTheFirstEntryInCapitals) {
     EXPECT_EQ(List(2).selected, 1); // Tomcat, second in name order
     EXPECT_EQ(List(4).selected, 1); // Desert
     page.Detach();
+}
+
+// The list offers available aircraft only; a saved aircraft it does not offer must not leave the
+// year and type lists (and so the mission made) to an aircraft the player cannot see.
+TEST_F(SetupPage, ASavedAircraftThatIsNotOfferedFallsBackToTheFirstOfferedOne) {
+    struct Case {
+        const char* label;
+        const char* saved;
+        std::vector<const char*> unavailable;
+        const char* expected; // the aircraft of the page, its row and the mission's
+        int row;              // among those offered, in name order: Phantom, Tomcat, Warthog
+        int firstYear, lastYear;
+        std::vector<intptr_t> types;
+    };
+    const Case cases[] = {
+        {"saved one unavailable", "a10a", {"a10a"}, "F14A", 1, 1972, 2006, {0, 1, 2, 3}},
+        {"saved one and the first unavailable",
+         "a10a",
+         {"a10a", "f14a"},
+         "F4E",
+         0,
+         1960,
+         1996,
+         {1, 4, 6, 11}},
+        {"unknown, the first unavailable", "retired", {"f14a"}, "A10A", 1, 1977, 2020, {4, 5, 7}},
+        {"saved one available", "a10a", {"f14a"}, "A10A", 1, 1977, 2020, {4, 5, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (auto& e : aircraft->entries) {
+            e.available =
+                std::find_if(c.unavailable.begin(), c.unavailable.end(),
+                             [&](const char* n) { return e.name == n; }) == c.unavailable.end();
+        }
+        shell.missions.created.clear();
+        Bind();
+        options.SetString(kSingleMission, "AircraftType", c.saved);
+        options.SetInt(kSingleMission, "MissionYear", 2015);
+        MissionSetupPage page;
+        page.Attach(&shell.menu, 6);
+        EXPECT_STREQ(page.settings.header.aircraftName, c.expected);
+        EXPECT_EQ(List(2).selected, c.row);
+        EXPECT_EQ(Values(page.typeRows), c.types);
+        EXPECT_EQ(YearRows(), Years(c.firstYear, c.lastYear));
+        ASSERT_EQ(page.OnCommand(100), 1);
+        ASSERT_EQ(shell.missions.created.size(), 1u);
+        const MissionHeader& made = shell.missions.created[0].header;
+        EXPECT_STRCASEEQ(made.aircraftName, c.expected);
+        EXPECT_NE(std::find(c.types.begin(), c.types.end(), made.missionType), c.types.end());
+        EXPECT_GE(made.date.year, c.firstYear);
+        EXPECT_LE(made.date.year, c.lastYear);
+        page.Detach();
+        TearDown();
+        shell.journal.Clear();
+    }
 }
 
 TEST_F(SetupPage, EmptyAircraftAndTerrainListsLeaveEmptyNamesAndNoSelection) {
