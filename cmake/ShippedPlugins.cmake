@@ -34,12 +34,9 @@ else()
   set(MENU_TESTED_PLUGIN_DIR ${CMAKE_BINARY_DIR})
 endif()
 
-# What ships carries no exception or type-information machinery: the plug-in code neither throws
-# nor catches nor asks a type at run time, and without it the libraries link no unwinder, whose
-# locks and thread-local data would bring the threads runtime's semaphores and TLS into the game's
-# process. (Test builds keep both: their test classes derive from the framework's.)
+# What ships is lean (menu_plugin_lean, cmake/MenuPlugin.cmake). Test builds keep exceptions and
+# type information: their test classes derive from the framework's.
+set(MENU_PLUGIN_LEAN ${MENU_SHIP})
 if(MENU_SHIP)
-  foreach(target menu_platform menu_core menu_framework portico_code portico sortie_code sortie)
-    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
-  endforeach()
+  menu_plugin_lean(menu_platform menu_core menu_framework portico_code portico sortie_code sortie)
 endif()
