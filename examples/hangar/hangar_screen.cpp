@@ -10,19 +10,45 @@ namespace {
 
 constexpr const char* kTitle = "Hangar";
 
-// The game's aircraft, as the object service lists them. The shell owns the list (it is never
-// released), so it may be used after OBJ itself has been given back; OBJ is held only while asked.
-// None when the game has no aircraft class.
-ObjectList* CatalogueAircraft() {
+// Holds the service `id` for one call of `use`: acquired into a holder of ours, handed to `use`
+// (none when the shell has no such service), then released through the same holder, whatever
+// the shell answered. This is how a screen uses a service it does not need between calls.
+template <typename Service, typename Use> void WithService(const char* id, Use use) {
     AppShell* shell = Binding().shell;
-    ObjectService* objects = nullptr;
-    shell->AcquireService("OBJ", &objects);
+    Service* service = nullptr;
+    shell->AcquireService(id, &service);
+    use(service);
+    shell->ReleaseService(id, &service);
+}
+
+// Borrows the options document for one call of `use` and gives it back exactly once: with
+// CommitOptions when `use` answers true (it changed the document, and the change is to be kept),
+// with ReleaseOptions otherwise. `use` gets none when the shell lent no document.
+template <typename Use> void WithOptions(Use use) {
+    WithService<OptionsService>("OPT", [&](OptionsService* options) {
+        if (options == nullptr) {
+            return;
+        }
+        ConfigDocument* document = nullptr;
+        options->GetOptions(&document);
+        if (use(document)) {
+            options->CommitOptions(&document);
+        } else {
+            options->ReleaseOptions(&document);
+        }
+    });
+}
+
+// The game's aircraft, as the object service lists them; none when the game has no aircraft
+// class. The shell owns the list (it is never released), so it may be used after OBJ has been
+// given back.
+ObjectList* CatalogueAircraft() {
     ObjectList* aircraft = nullptr;
-    if (objects != nullptr) {
-        objects->GetClassList(objects->FindClass("AircraftObject"), &aircraft);
-    }
-    // Released through the same holder it was acquired into, whatever the shell answered.
-    shell->ReleaseService("OBJ", &objects);
+    WithService<ObjectService>("OBJ", [&](ObjectService* objects) {
+        if (objects != nullptr) {
+            objects->GetClassList(objects->FindClass("AircraftObject"), &aircraft);
+        }
+    });
     return aircraft;
 }
 
@@ -61,7 +87,7 @@ int32_t HangarScreen::HandleInput(const InputEvent* event) {
     case kChooseButton:
         RememberSelection();
         // A result is a pair the shell acts on after this call returns; what (3, 2) does is the
-        // game's matter (menuhost.ini says so for menuhost: the example's game leaves the screen).
+        // game's matter (for menuhost, the game folder's menuhost.ini says: leave the screen).
         return menu->PostResult(3, kChooseButton);
     default:
         return 0; // no button, or one this screen does not use
@@ -71,10 +97,11 @@ int32_t HangarScreen::HandleInput(const InputEvent* event) {
 // ---- the title label ------------------------------------------------------------------------
 
 void HangarScreen::MakeTitle() {
-    AppShell* shell = Binding().shell;
-    DisplayService* display = nullptr;
-    shell->AcquireService("DSP", &display);
-    if (display != nullptr) {
+    // DSP is held only while a label is made or destroyed, never in between.
+    WithService<DisplayService>("DSP", [&](DisplayService* display) {
+        if (display == nullptr) {
+            return;
+        }
         // The record's layout is fixed (framework/contract.h); fields not set stay 0. The style,
         // alignment and colour values are the shell's to interpret: these are the values the
         // banner labels pass, the text's bottom-left corner placed at x, y.
@@ -98,22 +125,18 @@ void HangarScreen::MakeTitle() {
         if (title != nullptr) {
             title->SetVisible(1);
         }
-    }
-    // DSP is held only while a label is made or destroyed, never in between.
-    shell->ReleaseService("DSP", &display);
+    });
 }
 
 void HangarScreen::DestroyTitle() {
     if (title == nullptr) {
         return; // the display made none
     }
-    AppShell* shell = Binding().shell;
-    DisplayService* display = nullptr;
-    shell->AcquireService("DSP", &display);
-    if (display != nullptr) {
-        display->DestroyTextLabel(&title);
-    }
-    shell->ReleaseService("DSP", &display);
+    WithService<DisplayService>("DSP", [&](DisplayService* display) {
+        if (display != nullptr) {
+            display->DestroyTextLabel(&title);
+        }
+    });
     title = nullptr;
 }
 
@@ -164,22 +187,16 @@ void HangarScreen::SelectRemembered(Control* list, ObjectList* aircraft) {
     if (rows.count == 0) {
         return; // nothing listed, nothing to select
     }
-    // The options document is lent: read it, then give it back unchanged with ReleaseOptions.
+    // Only read: the document goes back unchanged (ReleaseOptions).
     char remembered[260];
     ClearText(remembered);
-    AppShell* shell = Binding().shell;
-    OptionsService* options = nullptr;
-    shell->AcquireService("OPT", &options);
-    if (options != nullptr) {
-        ConfigDocument* document = nullptr;
-        options->GetOptions(&document);
+    WithOptions([&](ConfigDocument* document) {
         if (document != nullptr) {
-            // Texts from the document may be longer than our buffer: GetString cuts them to it.
+            // A text from the document may be longer than our buffer: GetString cuts it to fit.
             document->GetString(kOptionsSection, kOptionsKey, "", remembered, sizeof remembered, 0);
         }
-        options->ReleaseOptions(&document);
-    }
-    shell->ReleaseService("OPT", &options);
+        return false;
+    });
 
     // The row of the remembered aircraft, or the first row when it is not listed (never chosen,
     // or no longer in the game).
@@ -207,21 +224,9 @@ void HangarScreen::RememberSelection() {
         return; // the catalogue changed under us: never pass the shell an index it lacks
     }
     const char* name = aircraft->GetName(index);
-
-    // Changed: given back with CommitOptions, which keeps the change. Unchanged (no document, or
-    // no memory for the new text): given back with ReleaseOptions. Either way exactly once.
-    AppShell* shell = Binding().shell;
-    OptionsService* options = nullptr;
-    shell->AcquireService("OPT", &options);
-    if (options != nullptr) {
-        ConfigDocument* document = nullptr;
-        options->GetOptions(&document);
-        if (document != nullptr && name != nullptr &&
-            document->SetString(kOptionsSection, kOptionsKey, name) != 0) {
-            options->CommitOptions(&document);
-        } else {
-            options->ReleaseOptions(&document);
-        }
-    }
-    shell->ReleaseService("OPT", &options);
+    // Kept (CommitOptions) only when the document took the text: a full document refuses it.
+    WithOptions([&](ConfigDocument* document) {
+        return document != nullptr && name != nullptr &&
+               document->SetString(kOptionsSection, kOptionsKey, name) != 0;
+    });
 }
