@@ -18,7 +18,9 @@
 #       NAME_validate runs `menuhost validate` at STRICTNESS (default 5) and passes when every
 #       check passes; NAME_<script> runs each script on a scratch copy of the folder and passes
 #       when its expectations hold and the contract check is clean. Left out, with a message,
-#       where no menuhost can load what this build makes (see MENU_PLUGIN_MENUHOST).
+#       where no menuhost can load what this build makes (see MENU_PLUGIN_MENUHOST). Where
+#       MENU_PLUGIN_TESTED_TREE names the build folder of a second build of the project (one made
+#       as it ships), the tests load NAME's library from there, at the same place in that tree.
 #
 #   MENU_WINDOWS_LINK_OPTIONS
 #       What every Windows program and library of ours is linked with.
@@ -84,15 +86,20 @@ function(menu_plugin_add_tests name)
                    "tests are left out")
     return()
   endif()
+  set(library $<TARGET_FILE:${name}>)
+  if(MENU_PLUGIN_TESTED_TREE)
+    file(RELATIVE_PATH where ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    set(library ${MENU_PLUGIN_TESTED_TREE}/${where}/${name}${CMAKE_SHARED_MODULE_SUFFIX})
+  endif()
   set(run ${CMAKE_CROSSCOMPILING_EMULATOR} ${MENU_PLUGIN_MENUHOST})
   add_test(NAME ${name}_validate
-           COMMAND ${run} validate --strictness ${T_STRICTNESS} --data ${game} $<TARGET_FILE:${name}>)
+           COMMAND ${run} validate --strictness ${T_STRICTNESS} --data ${game} ${library})
   set_tests_properties(${name}_validate PROPERTIES TIMEOUT 900)
   foreach(tour IN LISTS T_TOURS)
     get_filename_component(script "${tour}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     get_filename_component(stem "${tour}" NAME_WE)
     add_test(NAME ${name}_${stem}
-             COMMAND ${run} --quiet --copy-of ${game} --plugin ${name}=$<TARGET_FILE:${name}> ${script})
+             COMMAND ${run} --quiet --copy-of ${game} --plugin ${name}=${library} ${script})
     set_tests_properties(${name}_${stem} PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
