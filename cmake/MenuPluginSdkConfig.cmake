@@ -1,6 +1,6 @@
 # The menu plug-in SDK as a CMake package:
 #
-#   find_package(MenuPluginSdk 7.5 CONFIG REQUIRED)   # -DCMAKE_PREFIX_PATH=<the SDK's folder>
+#   find_package(MenuPluginSdk CONFIG REQUIRED)   # -DCMAKE_PREFIX_PATH=<the SDK's folder>
 #   menu_plugin_add(myscreen SOURCES exports.cpp my_screen.cpp)
 #
 # It gives

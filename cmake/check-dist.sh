@@ -112,9 +112,16 @@ sdk_example() {
   else
     echo "check-dist: $sdk_name: hangar.dll not validated; this machine runs no 32-bit programs"
   fi
+  # A copy of the example outside the SDK finds the package through CMAKE_PREFIX_PATH.
+  cp -R . "$sdk_work/elsewhere"
+  rm -rf "$sdk_work/elsewhere/build" "$sdk_work/elsewhere/build-win32"
+  sdk_step "build a copy of the example outside the SDK (CMAKE_PREFIX_PATH)" \
+    bash -c 'cmake -S "$1" -B "$1/build" -DCMAKE_PREFIX_PATH="$2" -DMENU_WERROR=ON &&
+             cmake --build "$1/build" -j 2' - "$sdk_work/elsewhere" "$sdk_root" || return 1
   # Nothing of this checkout or of the clones the SDK was made in took part in the builds.
   local leaks
-  leaks=$(grep -rIlF -e "$here" -e "$work/first" -e "$work/second" build build-win32 || true)
+  leaks=$(grep -rIlF -e "$here" -e "$work/first" -e "$work/second" build build-win32 \
+    "$sdk_work/elsewhere/build" || true)
   if [ -n "$leaks" ]; then
     echo "check-dist: $sdk_name: the example's build refers to the checkout or a clone:" $leaks >&2
     return 1
