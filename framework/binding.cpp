@@ -78,7 +78,7 @@ void BindShell(const char* tag, AppShell* shell) {
 
     if (b.APP != nullptr) {
         b.appValueA = b.APP->GetAppValueA();
-        b.appRelease = b.APP->GetAppRelease();
+        b.appValueB = b.APP->GetAppValueB();
         const int32_t* record = b.APP->GetAppRecord();
         if (record != nullptr) {
             std::memcpy(b.appRecord, record, sizeof b.appRecord);
@@ -101,7 +101,7 @@ int UnbindShell(const char* tag) {
     MemFreeString(&b.versionText);
     MemFreeString(&b.noticeText);
     b.appValueA = 0;
-    b.appRelease = 0;
+    b.appValueB = 0;
 
     AppShell* shell = b.shell;
     shell->ReleaseService("RND", &b.RND);

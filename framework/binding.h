@@ -21,7 +21,7 @@ struct BindingState {
     FileService* FMG;
     RandomService* RND;
     int32_t appValueA;
-    int32_t appRelease;
+    int32_t appValueB;
     int32_t appRecord[4];
     char* versionText;
     char* noticeText;

@@ -251,11 +251,11 @@ class MemoryService {
 
 // "APP". The plug-ins' binding asks for the three answers and keeps them, and nothing in the
 // plug-ins reads them, so what the game's shell answers is not known.
-//   GetAppRelease: menuhost answers its release, major << 8 | minor
+//   GetAppValueB: menuhost answers its release, major << 8 | minor
 //   GetAppValueA: not known; menuhost answers 1
 //   GetAppRecord: four 32-bit values; menuhost answers its version (major, minor, patch, 0)
 #define MENU_APP_SERVICE(OP)                                                                       \
-    OP(int32_t, GetAppRelease, ())                                                                  \
+    OP(int32_t, GetAppValueB, ())                                                                  \
     OP(int32_t, GetAppValueA, ())                                                                  \
     OP(const int32_t*, GetAppRecord, ())
 class AppService {

@@ -16,7 +16,7 @@ class HostRandom final : public RandomService {};
 class HostApp final : public AppService {
 public:
     // The release and version menuhost answers are the project's own (version.h).
-    int32_t GetAppRelease() override { return (kVersionMajor << 8) | kVersionMinor; }
+    int32_t GetAppValueB() override { return (kVersionMajor << 8) | kVersionMinor; }
     int32_t GetAppValueA() override { return 1; }
     const int32_t* GetAppRecord() override { return record_; }
 

@@ -66,9 +66,9 @@ TEST_F(BindingTest, ServicesAreReleasedInExactReverseOrder) {
                                         "Shell.AcquireService(APP)", "Shell.AcquireService(DLL)",
                                         "Shell.AcquireService(FMG)", "Shell.AcquireService(RND)"}));
     EXPECT_TRUE(
-        shell.journal.InOrder({"APP.GetAppValueA()", "APP.GetAppRelease()", "APP.GetAppRecord()"}));
+        shell.journal.InOrder({"APP.GetAppValueA()", "APP.GetAppValueB()", "APP.GetAppRecord()"}));
     EXPECT_EQ(Binding().appValueA, shell.app.valueA);
-    EXPECT_EQ(Binding().appRelease, shell.app.release);
+    EXPECT_EQ(Binding().appValueB, shell.app.valueB);
     EXPECT_EQ(Binding().appRecord[3], 4);
     EXPECT_EQ(shell.memory.LiveBlocks("MAIN"), 2); // the two banner texts
 
@@ -83,7 +83,7 @@ TEST_F(BindingTest, ServicesAreReleasedInExactReverseOrder) {
     EXPECT_EQ(VersionText(), nullptr);
     EXPECT_EQ(NoticeText(), nullptr);
     EXPECT_EQ(Binding().appValueA, 0);
-    EXPECT_EQ(Binding().appRelease, 0);
+    EXPECT_EQ(Binding().appValueB, 0);
     EXPECT_EQ(Binding().appRecord[3], 4); // the record keeps its contents
     EXPECT_STREQ(Binding().ModuleTag, "MAIN");
     EXPECT_EQ(Binding().shell, &shell);

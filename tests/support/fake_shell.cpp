@@ -186,8 +186,8 @@ size_t FakeMemory::LiveBytes(const std::string& tag) const {
 
 // ---- APP ----------------------------------------------------------------------------------
 
-int32_t FakeApp::GetAppRelease() {
-    shell_.Record("APP.GetAppRelease()");
+int32_t FakeApp::GetAppValueB() {
+    shell_.Record("APP.GetAppValueB()");
     return release;
 }
 int32_t FakeApp::GetAppValueA() {

@@ -124,7 +124,7 @@ public:
     MENU_OVERRIDES(MENU_APP_SERVICE)
 
     int32_t valueA = 0x41;
-    int32_t release = 0x42;
+    int32_t valueB = 0x42;
     int32_t record[4] = {1, 2, 3, 4};
 
 private:
