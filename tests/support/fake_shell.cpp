@@ -188,7 +188,7 @@ size_t FakeMemory::LiveBytes(const std::string& tag) const {
 
 int32_t FakeApp::GetAppValueB() {
     shell_.Record("APP.GetAppValueB()");
-    return release;
+    return valueB;
 }
 int32_t FakeApp::GetAppValueA() {
     shell_.Record("APP.GetAppValueA()");
