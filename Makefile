@@ -28,8 +28,9 @@ help:
 	@echo "make deps   install the Debian packages the matrix needs (as root)"
 	@echo "make test-<configuration>: one of $(PRESETS)"
 	@echo "make build-windows-i686: build the i686 DLLs and check their exports and imports only"
-	@echo "make dist   build the Windows and Linux packages into dist/"
-	@echo "make dist-check: make dist in two clones, compare the archives, run each package's tour"
+	@echo "make dist   build the Windows and Linux packages and the plug-in SDK into dist/"
+	@echo "make dist-check: make dist in two clones, compare the archives, run each package's tour,"
+	@echo "            build the SDK's example from the SDK alone and validate it (Linux, 32-bit DLL)"
 	@echo "make fuzz   run each fuzz target for FUZZ_TIME seconds (default 120) and keep inputs"
 	@echo "            that reach new code in fuzz/corpus/ (clang; not part of make test)"
 	@echo "make bench  build the benchmarks optimised and print each piece of work beside its floor"
@@ -83,12 +84,12 @@ test: deps
 	  echo "== $$p: $$result in $${secs} s"; \
 	  printf '  %-13s %-7s %5d s  tests %s\n' $$p $$result $$secs "$$on" >> $$summary; \
 	done; \
-	echo "== packages: reproducible, and their tours run clean"; \
+	echo "== packages: reproducible, their tours run clean, the SDK's example built and validated"; \
 	start=$$(date +%s); \
 	if $(MAKE) --no-print-directory dist-check; then result=passed; else result=FAILED; failed="$$failed packages"; fi; \
 	secs=$$(( $$(date +%s) - start )); \
 	echo "== packages: $$result in $${secs} s"; \
-	printf '  %-13s %-7s %5d s  %s\n' packages $$result $$secs "two make dist runs compared, each package's tour run" >> $$summary; \
+	printf '  %-13s %-7s %5d s  %s\n' packages $$result $$secs "two make dist runs compared, each package's tour run, the SDK's example built and validated" >> $$summary; \
 	echo "== summary"; cat $$summary; rm -f $$summary; \
 	if [ -z "$$runs32" ]; then echo "windows-i686: built and export-checked only; this machine runs no 32-bit programs"; fi; \
 	if [ -n "$$failed" ]; then echo "== failed configurations:$$failed"; exit 1; fi; \

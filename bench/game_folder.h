@@ -1,5 +1,5 @@
 // Generated game folders for the benchmarks, in menuhost's own format (host/data/game_data.h,
-// host/services.h): the sample game's settings, menus, texts and options, plus catalogues,
+// host/driver/settings.h): the sample game's settings, menus, texts and options, plus catalogues,
 // saved missions and a pilot roster of any size. The same size and seed always give the same
 // bytes, so runs compare.
 //

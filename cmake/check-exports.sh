@@ -6,8 +6,11 @@
 #   dependency on libstdc++, libgcc or libwinpthread would keep the plug-in from loading.
 # - it imports no threads-runtime function and registers no TLS callback beyond the C runtime's;
 # - it carries a version resource with the project's version.
-# Each DLL's imports are listed, library by library.
-#   check-exports.sh BUILD_DIR PLUGIN...
+# Each DLL's imports are listed, library by library. The version resource is checked against
+# MENU_CHECK_VERSION, else the version of the project this script belongs to; where neither is
+# known (a plug-in built from the SDK) it is not checked, and the output says so.
+#   check-exports.sh BUILD_DIR PLUGIN...      (finds BUILD_DIR/PLUGIN/PLUGIN.dll, else any
+#                                              PLUGIN.dll under BUILD_DIR)
 set -euo pipefail
 dir=${1:?usage: check-exports.sh BUILD_DIR PLUGIN...}
 shift
@@ -54,7 +57,11 @@ tls_callbacks() {
   echo $n
 }
 
-version=$(sed -n 's/^project(menuplugins VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
+project_file=$(dirname "$0")/../CMakeLists.txt
+version=${MENU_CHECK_VERSION:-}
+if [ -z "$version" ] && [ -f "$project_file" ]; then
+  version=$(sed -n 's/^project(menuplugins VERSION \([0-9.]*\).*/\1/p' "$project_file")
+fi
 
 status=0
 for plugin in "$@"; do
@@ -97,7 +104,9 @@ for plugin in "$@"; do
   done
   # The version resource: its strings are UTF-16, each value following its key.
   resource=$(strings -el "$dll" | tr '\n' ' ')
-  if [[ " $resource " == *" FileVersion $version "*" OriginalFilename $plugin.dll "*" ProductVersion $version "* ]]; then
+  if [ -z "$version" ]; then
+    echo "$plugin.dll: version resource not checked (no version to compare with)"
+  elif [[ " $resource " == *" FileVersion $version "*" OriginalFilename $plugin.dll "*" ProductVersion $version "* ]]; then
     echo "$plugin.dll: version resource $version"
   else
     echo "$plugin.dll: no version resource with version $version and file name $plugin.dll" >&2

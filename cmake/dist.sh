@@ -3,6 +3,12 @@
 #   menu-plugins-<version>-win32.zip         portico.dll, sortie.dll, menuhost.exe (i686), the
 #                                            sample game, the bundled tour, README.txt, SHA256SUMS
 #   menu-plugins-<version>-linux-x86_64.tar.gz  the shared objects, menuhost, the sample game, the tour
+#   menu-plugin-sdk-<version>.zip            the kit for writing a plug-in: the contract, framework,
+#                                            core and platform sources, the CMake package, the
+#                                            MinGW toolchain files, the DLL check, the example
+#                                            screen, the guide, and menuhost for Linux and
+#                                            Windows, each with the two plug-ins and the sample
+#                                            game beside it
 # The archives are reproducible: the same commit gives the same bytes in any folder (fixed times
 # and owners, sorted entries, no build paths or link times in the binaries).
 #   cmake/dist.sh [OUT_DIR]        (default: dist)
@@ -52,7 +58,8 @@ stage_common() {
 normalise() {
   find "$1" -type d -exec chmod 755 {} +
   find "$1" -type f -exec chmod 644 {} +
-  find "$1" -type f \( -name '*.exe' -o -name menuhost -o -name '*.so' -o -name '*.dll' \) -exec chmod 755 {} +
+  find "$1" -type f \( -name '*.exe' -o -name menuhost -o -name '*.so' -o -name '*.dll' -o -name '*.sh' \) \
+    -exec chmod 755 {} +
   find "$1" -exec touch -h -d "@$epoch" {} +
 }
 
@@ -83,5 +90,35 @@ normalise "$stage/$lin"
 (cd "$stage" && tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
   --format=gnu -cf - "$lin" | gzip -n -9 > "$out/$lin.tar.gz")
 
+# The SDK. Its sources are those the plug-ins link, with the CMake files that build them; the
+# example is copied as it is kept in this checkout (only files under version control where there
+# is a git checkout, so that a build folder made inside it stays out).
+sdk=menu-plugin-sdk-$version
+mkdir -p "$stage/$sdk/cmake" "$stage/$sdk/src/generated" "$stage/$sdk/examples" \
+  "$stage/$sdk/menuhost/linux-x86_64" "$stage/$sdk/menuhost/win32"
+for part in platform core framework; do
+  mkdir -p "$stage/$sdk/src/$part"
+  cp "$part"/CMakeLists.txt "$part"/*.h "$part"/*.cpp "$stage/$sdk/src/$part/"
+done
+cp build/linux-ship/generated/menu_version.h "$stage/$sdk/src/generated/"
+cp cmake/MenuPluginSdkConfig.cmake build/linux-ship/sdk/MenuPluginSdkConfigVersion.cmake \
+  cmake/MenuPlugin.cmake cmake/MenuWarnings.cmake cmake/mingw-i686-win32.cmake cmake/mingw-i686.cmake \
+  cmake/runs-32bit.cmake cmake/runs-32bit.sh cmake/wine-run.sh cmake/check-exports.sh "$stage/$sdk/cmake/"
+if git -C "$here" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  git -C "$here" ls-files -z examples/hangar | xargs -0 -r cp --parents -t "$stage/$sdk"
+else
+  cp -R examples/hangar "$stage/$sdk/examples/hangar"
+fi
+cp build/linux-ship/host/menuhost build/linux-ship/portico/portico.so build/linux-ship/sortie/sortie.so \
+  "$stage/$sdk/menuhost/linux-x86_64/"
+cp build/windows-i686-ship/host/menuhost.exe build/windows-i686-ship/portico/portico.dll \
+  build/windows-i686-ship/sortie/sortie.dll "$stage/$sdk/menuhost/win32/"
+cp -R sample-game "$stage/$sdk/menuhost/linux-x86_64/sample-game"
+cp -R sample-game "$stage/$sdk/menuhost/win32/sample-game"
+sed "s/@VERSION@/$version/g" package/README-sdk.md > "$stage/$sdk/README.md"
+sums "$stage/$sdk"
+normalise "$stage/$sdk"
+(cd "$stage" && find "$sdk" | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out/$sdk.zip")
+
 echo "== dist: made in ${out#$here/}/"
-(cd "$out" && sha256sum "$win.zip" "$lin.tar.gz")
+(cd "$out" && sha256sum "$win.zip" "$lin.tar.gz" "$sdk.zip")

@@ -30,7 +30,9 @@ struct InputEvent {
     uint8_t padding[3];
 };
 
-// Given to DSP CreateTextLabel for the banner labels.
+// Given to DSP CreateTextLabel for the banner labels. What the display makes of the style, the
+// two colours and the four values at offsets 288, 292, 296 and 304 is not known: the values are
+// named by their offset, and the plug-ins pass 1, 0, 256 and 1.
 struct LabelDescription {
     const char* text;
     int32_t x;
@@ -40,11 +42,11 @@ struct LabelDescription {
     int32_t style;
     int32_t alignment;
     uint8_t colour1[4];
-    int32_t value1;
-    int32_t value0;
-    int32_t value256;
+    int32_t value288;
+    int32_t value292;
+    int32_t value296;
     uint8_t colour2[4];
-    int32_t value1b;
+    int32_t value304;
 };
 
 // Leading bytes of a pilot file. Texts are NUL-terminated within their 64 bytes when well formed;
@@ -115,9 +117,9 @@ static_assert(
     offsetof(LabelDescription, x) == 4 && offsetof(LabelDescription, y) == 8 &&
     offsetof(LabelDescription, fontFace) == 12 && offsetof(LabelDescription, fontSize) == 272 &&
     offsetof(LabelDescription, style) == 276 && offsetof(LabelDescription, alignment) == 280 &&
-    offsetof(LabelDescription, colour1) == 284 && offsetof(LabelDescription, value1) == 288 &&
-    offsetof(LabelDescription, value0) == 292 && offsetof(LabelDescription, value256) == 296 &&
-    offsetof(LabelDescription, colour2) == 300 && offsetof(LabelDescription, value1b) == 304);
+    offsetof(LabelDescription, colour1) == 284 && offsetof(LabelDescription, value288) == 288 &&
+    offsetof(LabelDescription, value292) == 292 && offsetof(LabelDescription, value296) == 296 &&
+    offsetof(LabelDescription, colour2) == 300 && offsetof(LabelDescription, value304) == 304);
 static_assert(sizeof(MissionHeader) == 560);
 static_assert(offsetof(MissionHeader, missionType) == 4 &&
               offsetof(MissionHeader, aircraftName) == 8 &&
@@ -247,8 +249,11 @@ class MemoryService {
     MENU_MEMORY_SERVICE(MENU_PURE)
 };
 
-// "APP"
-//   GetAppRecord: four 32-bit values
+// "APP". The plug-ins' binding asks for the three answers and keeps them, and nothing in the
+// plug-ins reads them, so what the game's shell answers is not known.
+//   GetAppValueB: menuhost answers its release, major << 8 | minor
+//   GetAppValueA: not known; menuhost answers 1
+//   GetAppRecord: four 32-bit values; menuhost answers its version (major, minor, patch, 0)
 #define MENU_APP_SERVICE(OP)                                                                       \
     OP(int32_t, GetAppValueB, ())                                                                  \
     OP(int32_t, GetAppValueA, ())                                                                  \
@@ -300,6 +305,9 @@ class MenuService {
 };
 
 // "MMG": the menu manager.
+//   ChoiceFiveAction: the main screen calls it when the player makes choice 5 (the control with
+//     id 5 of its menu), before it posts (3, 5); what the game's menu manager does then is not
+//     known (menuhost counts the calls).
 #define MENU_MENU_MANAGER_SERVICE(OP)                                                              \
     OP(int32_t, HasMissionControl, ())                                                             \
     OP(void, SelectMissionControl, (const char* name))                                             \

@@ -51,12 +51,12 @@ BannerLabels::BannerLabels() : versionLabel(nullptr), noticeLabel(nullptr) {
         description.alignment = kVersionAlignment;
         const uint8_t grey[4] = {128, 128, 128, 0};
         std::memcpy(description.colour1, grey, sizeof grey);
-        description.value1 = 1;
-        description.value0 = 0;
-        description.value256 = 256;
+        description.value288 = 1;
+        description.value292 = 0;
+        description.value296 = 256;
         const uint8_t shadow[4] = {32, 32, 32, 0};
         std::memcpy(description.colour2, shadow, sizeof shadow);
-        description.value1b = 1;
+        description.value304 = 1;
         versionLabel = display->CreateTextLabel(&description);
         if (versionLabel != nullptr) {
             versionLabel->SetVisible(0);

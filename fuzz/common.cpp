@@ -7,9 +7,10 @@
 
 #include "framework/binding.h"
 #include "fuzz/fuzz_target.h"
-#include "host/journal.h"
-#include "host/memory_service.h"
-#include "host/services.h"
+#include "host/shell/journal.h"
+#include "host/shell/memory_service.h"
+#include "host/shell/service_registry.h"
+#include "host/shell/system_services.h"
 
 namespace fuzz {
 
@@ -90,7 +91,7 @@ int BindHostFramework() {
         host::Journal journal;
         host::HostMemory memory{&journal};
         host::HostDebug debug;
-        host::HostShell registry{&journal};
+        host::ServiceRegistry registry{&journal};
         host::InternalShell shell{&registry};
         Host() {
             registry.Register("DBG", static_cast<DebugService*>(&debug));

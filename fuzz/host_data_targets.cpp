@@ -8,7 +8,8 @@
 
 #include "fuzz/fuzz_target.h"
 #include "host/data/game_data.h"
-#include "host/services.h"
+#include "host/ini/ini_names.h"
+#include "host/shell/text_service.h"
 
 namespace fuzz {
 

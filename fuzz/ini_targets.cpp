@@ -4,7 +4,9 @@
 
 #include "core/config_document.h"
 #include "fuzz/fuzz_target.h"
+#include "host/ini/ini_document.h"
 #include "host/ini/ini_loader.h"
+#include "host/ini/ini_names.h"
 
 namespace fuzz {
 

@@ -45,6 +45,17 @@ void CollectIndex(Control* control, int32_t count, int32_t& field) {
     }
 }
 
+// The first aircraft the shell offers, or -1 when it offers none.
+int32_t FirstAvailableAircraft(ObjectList* list) {
+    const int32_t count = list != nullptr ? list->Count() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (list->IsAvailable(i) != 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 MissionSetupPage::MissionSetupPage() : firstYear(0), lastYear(0), settings() {
@@ -76,10 +87,16 @@ int32_t MissionSetupPage::Attach(MenuService* hostMenu, int32_t subMenuId) {
                            sizeof h.aircraftName, 0);
     }
     h.aircraftName[sizeof h.aircraftName - 1] = '\0';
-    if (AircraftIndex() == -1) {
-        // Unknown or never chosen: the shell's first aircraft, or none when it has no aircraft.
+    const int32_t saved = AircraftIndex();
+    const int32_t offered = FirstAvailableAircraft(m.aircraft);
+    if (saved == -1 || (offered != -1 && m.aircraft->IsAvailable(saved) == 0)) {
+        // Unknown, never chosen, or no longer offered: the list below shows available aircraft
+        // only, and the year and type lists must be those of the aircraft it shows, or a mission
+        // would be made with a type or year the shown aircraft does not have. The shell's first
+        // available aircraft, else its first, else none when it has no aircraft.
+        const int32_t fallback = offered != -1 ? offered : 0;
         const bool any = m.aircraft != nullptr && m.aircraft->Count() > 0;
-        CopyText(h.aircraftName, any ? m.aircraft->GetName(0) : "", sizeof h.aircraftName);
+        CopyText(h.aircraftName, any ? m.aircraft->GetName(fallback) : "", sizeof h.aircraftName);
     }
     UpperText(h.aircraftName);
 

@@ -11,19 +11,10 @@
 
 #include "core/text.h"
 #include "host/ini/index_table.h"
+#include "host/ini/ini_names.h"
 #include "platform/platform.h"
 
-const char kIniEmptyWord[] = "";
-const char kIniTrueWord[] = "TRUE";
-const char kIniFalseWord[] = "FALSE";
-
 namespace {
-
-IniResult Success() {
-    IniResult result;
-    result.ok = 1;
-    return result;
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -37,15 +28,6 @@ void Trim(const char*& begin, const char*& end) {
     while (end > begin && IsBlank(end[-1])) {
         --end;
     }
-}
-
-// Shortened copy of a name for messages, so a message stays readable.
-std::string Quote(std::string_view text) {
-    constexpr size_t kShown = 80;
-    if (text.size() <= kShown) {
-        return std::string(text);
-    }
-    return std::string(text.substr(0, kShown)) + "...";
 }
 
 // The end of the line starting at `p` (its "\n", or `stop`), found eight bytes at a time.
@@ -111,101 +93,16 @@ IniResult CheckTextBytes(const char* path, int line, const char* begin, const ch
                 byte, column);
         }
     }
-    return Success();
-}
-
-void SetWords(ConfigDocument* doc, int addMissing) {
-    doc->addMissing = addMissing;
-    doc->emptyWord = kIniEmptyWord;
-    doc->trueWord = kIniTrueWord;
-    doc->falseWord = kIniFalseWord;
-}
-
-// Pools `text` and answers the pooled copy, or none when the pool refuses it.
-char* Pool(StringPool& pool, std::string_view text) {
-    if (pool.AddText(text.data(), text.size()) == 0) {
-        return nullptr;
-    }
-    return pool.Current();
-}
-
-IniResult BuildDocument(const IniFile& file, const char* path, int addMissing, int32_t headroom,
-                        ConfigDocument* doc) {
-    // Every pooled name and text comes from one line and takes at most the bytes of that line
-    // (its line end pays for the terminator); the last line may lack a line end, hence the 1.
-    const size_t needed = file.byteSize + 1 + static_cast<size_t>(headroom > 0 ? headroom : 0);
-    if (needed > static_cast<size_t>(INT32_MAX) - 1) {
-        return MakeIniError(path, 0, "file is too large for a document");
-    }
-    doc->strings.Reset(static_cast<int32_t>(needed));
-    if (doc->strings.start == nullptr) {
-        return MakeIniError(path, 0,
-                            "no memory for the document's %d bytes of text (the host's memory "
-                            "service must be bound before documents are loaded)",
-                            static_cast<int>(needed));
-    }
-    for (const IniSection& section : file.sections) {
-        char* name = Pool(doc->strings, section.name);
-        if (name == nullptr) {
-            return MakeIniError(path, section.line, "string storage of the document is full");
-        }
-        auto* record = new ConfigSection(name);
-        if (record == nullptr) {
-            return MakeIniError(path, section.line, "no memory for section [%s]",
-                                Quote(section.name).c_str());
-        }
-        if (doc->sections.Append(reinterpret_cast<intptr_t>(record)) == 0) {
-            delete record;
-            return MakeIniError(path, section.line, "no memory for section [%s]",
-                                Quote(section.name).c_str());
-        }
-        for (const IniEntry& entry : section.entries) {
-            char* key = Pool(doc->strings, entry.name);
-            char* text = key != nullptr ? Pool(doc->strings, entry.text) : nullptr;
-            if (text == nullptr) {
-                return MakeIniError(path, entry.line, "string storage of the document is full");
-            }
-            auto* value = new ConfigValue(key, text);
-            if (value == nullptr) {
-                return MakeIniError(path, entry.line, "no memory for key %s",
-                                    Quote(entry.name).c_str());
-            }
-            // Names were checked unique while parsing, so the value is appended directly
-            // instead of rescanning the section for every key.
-            if (record->values.Append(reinterpret_cast<intptr_t>(value)) == 0) {
-                delete value;
-                return MakeIniError(path, entry.line, "no memory for key %s",
-                                    Quote(entry.name).c_str());
-            }
-        }
-        record->values.Rewind();
-    }
-    doc->sections.Rewind();
-    CopyText(doc->fileName, path, sizeof doc->fileName);
-    SetWords(doc, addMissing);
-    return Success();
-}
-
-IniResult FinishLoad(IniResult result, int addMissing, ConfigDocument* doc) {
-    if (result.ok == 0) {
-        DestroyIniDocument(doc);
-        InitEmptyIniDocument(doc, "", addMissing);
-    }
-    return result;
-}
-
-IniResult CheckDocumentPath(const char* path) {
-    if (path == nullptr || path[0] == '\0') {
-        return MakeIniError("", 0, "no file name given for the document");
-    }
-    if (std::strlen(path) >= sizeof(ConfigDocument::fileName)) {
-        return MakeIniError(path, 0, "path is longer than %d bytes; move the game folder higher up",
-                            static_cast<int>(sizeof(ConfigDocument::fileName) - 1));
-    }
-    return Success();
+    return MakeIniSuccess();
 }
 
 } // namespace
+
+IniResult MakeIniSuccess() {
+    IniResult result;
+    result.ok = 1;
+    return result;
+}
 
 IniResult MakeIniError(const char* path, int line, const char* format, ...) {
     char what[640];
@@ -225,82 +122,6 @@ IniResult MakeIniError(const char* path, int line, const char* format, ...) {
     result.message += ": ";
     result.message += what;
     return result;
-}
-
-namespace {
-
-// One character of a name as the comparison sees it: a double-byte character of the code page
-// (its two bytes as they are), or one byte with an ASCII capital folded to lower case. No code
-// page has a lead byte below 0x80, so ASCII never asks the code page.
-inline size_t NameCharLength(const unsigned char* p, size_t left) {
-    return (p[0] >= 0x80 && left > 1 && p[1] != 0 && platform::IsLeadByte(p[0]) != 0) ? 2 : 1;
-}
-
-inline unsigned char FoldByte(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
-
-} // namespace
-
-std::string FoldIniName(std::string_view text) {
-    std::string folded(text);
-    auto* p = reinterpret_cast<unsigned char*>(folded.data());
-    for (size_t i = 0; i < folded.size();) {
-        const size_t step = NameCharLength(p + i, folded.size() - i);
-        if (step == 1) {
-            p[i] = FoldByte(p[i]);
-        }
-        i += step;
-    }
-    return folded;
-}
-
-std::string FoldIniName(const char* text) {
-    return text == nullptr ? std::string() : FoldIniName(std::string_view(text));
-}
-
-bool SameIniName(std::string_view a, std::string_view b) {
-    // Folding keeps every byte's place, so names of another length never match.
-    if (a.size() != b.size()) {
-        return false;
-    }
-    if (std::memcmp(a.data(), b.data(), a.size()) == 0) {
-        return true; // written alike: the usual case
-    }
-    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
-    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-    for (size_t i = 0; i < a.size();) {
-        if (pa[i] == pb[i] && pa[i] < 0x80) {
-            ++i; // the common case: the same ASCII byte
-            continue;
-        }
-        const size_t step = NameCharLength(pa + i, a.size() - i);
-        if (step == 2) {
-            // The same lead byte makes b's character double-byte too.
-            if (pa[i] != pb[i] || pa[i + 1] != pb[i + 1]) {
-                return false;
-            }
-        } else if (FoldByte(pa[i]) != FoldByte(pb[i])) {
-            return false;
-        }
-        i += step;
-    }
-    return true;
-}
-
-uint32_t HashIniName(std::string_view name) {
-    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-    uint32_t hash = IndexTable::kHashStart;
-    for (size_t i = 0; i < name.size();) {
-        const size_t step = NameCharLength(p + i, name.size() - i);
-        if (step == 2) {
-            hash = IndexTable::HashByte(IndexTable::HashByte(hash, p[i]), p[i + 1]);
-        } else {
-            hash = IndexTable::HashByte(hash, FoldByte(p[i]));
-        }
-        i += step;
-    }
-    return hash;
 }
 
 struct IniFile::Storage {
@@ -430,7 +251,7 @@ IniResult ParseStorage(const char* path, IniFile::Storage* storage, IniFile* out
                 return MakeIniError(path, line,
                                     "duplicate section [%s] (first at line %d; names ignore case); "
                                     "merge the two or rename one",
-                                    Quote(section.name).c_str(),
+                                    ShownIniName(section.name).c_str(),
                                     out->sections[static_cast<size_t>(first)].line);
             }
             out->sections.push_back(section);
@@ -492,16 +313,16 @@ IniResult ParseStorage(const char* path, IniFile::Storage* storage, IniFile* out
             return MakeIniError(path, line,
                                 "duplicate key %s in section [%s] (first at line %d; names ignore "
                                 "case); remove one of them",
-                                Quote(entry.name).c_str(), Quote(out->sections.back().name).c_str(),
-                                earlier->line);
+                                ShownIniName(entry.name).c_str(),
+                                ShownIniName(out->sections.back().name).c_str(), earlier->line);
         }
         entries.push_back(entry);
         ++span.count;
     }
-    return Success();
+    return MakeIniSuccess();
 }
 
-// Parses the bytes `storage` holds into `out`; on an error `out` keeps what was read before it.
+// The error of a file larger than any the reader takes.
 IniResult TooLarge(const char* path) {
     return MakeIniError(path, 0, "file is larger than %d bytes; split it or remove unused entries",
                         static_cast<int>(kIniMaxFileSize));
@@ -515,6 +336,7 @@ void Restart(IniFile* out, const char* path, size_t byteSize) {
     out->storage.reset();
 }
 
+// Parses the bytes `storage` holds into `out`; on an error `out` keeps what was read before it.
 IniResult ParseOwnedText(const char* path, std::shared_ptr<IniFile::Storage> storage,
                          IniFile* out) {
     out->byteSize = storage->bytes.size();
@@ -596,54 +418,6 @@ IniResult ParseIniFile(const char* path, IniFile* out) {
                             "directory");
     }
     return ParseOwnedText(path, std::move(storage), out);
-}
-
-IniResult LoadIniDocumentFromText(const char* path, const char* data, size_t size, int addMissing,
-                                  ConfigDocument* doc, int32_t headroom) {
-    DestroyIniDocument(doc);
-    IniResult result = CheckDocumentPath(path);
-    if (result.ok != 0) {
-        IniFile file;
-        result = ParseIniText(path, data, size, &file);
-        if (result.ok != 0) {
-            result = BuildDocument(file, path, addMissing, headroom, doc);
-        }
-    }
-    return FinishLoad(std::move(result), addMissing, doc);
-}
-
-IniResult LoadIniDocument(const char* path, int addMissing, ConfigDocument* doc, int32_t headroom) {
-    DestroyIniDocument(doc);
-    IniResult result = CheckDocumentPath(path);
-    if (result.ok != 0) {
-        IniFile file;
-        result = ParseIniFile(path, &file);
-        if (result.ok != 0) {
-            result = BuildDocument(file, path, addMissing, headroom, doc);
-        }
-    }
-    return FinishLoad(std::move(result), addMissing, doc);
-}
-
-int InitEmptyIniDocument(ConfigDocument* doc, const char* path, int addMissing, int32_t poolSize) {
-    DestroyIniDocument(doc);
-    SetWords(doc, addMissing);
-    const char* name = path != nullptr ? path : "";
-    if (std::strlen(name) >= sizeof doc->fileName) {
-        return 0;
-    }
-    doc->strings.Reset(poolSize > 0 ? poolSize : 0);
-    if (doc->strings.start == nullptr) {
-        return 0;
-    }
-    CopyText(doc->fileName, name, sizeof doc->fileName);
-    return 1;
-}
-
-void DestroyIniDocument(ConfigDocument* doc) {
-    doc->DestroySections();
-    doc->strings.Release();
-    std::memset(doc->fileName, 0, sizeof doc->fileName);
 }
 
 bool SameIniContent(const IniFile& a, const IniFile& b) {

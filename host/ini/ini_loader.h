@@ -1,5 +1,6 @@
-// The shell's INI reader: turns an INI file into the ConfigDocument the plug-ins are lent, and into
-// a plain parsed form (with line numbers) for the host's own catalogues.
+// The shell's INI reader: turns an INI file into a plain parsed form (with line numbers) for the
+// host's own settings and catalogues; ini_document.h builds the ConfigDocument the plug-ins are
+// lent from it.
 //
 // Accepted syntax, one item a line:
 //   [Section]        a section header; white space inside the brackets is trimmed; after "]"
@@ -15,17 +16,8 @@
 // a line longer than kIniMaxLineLength bytes, a byte that is not text (NUL, or a control byte
 // other than tab and the line end), a file larger than kIniMaxFileSize, an unreadable file.
 //
-// Documents: LoadIniDocument fills a ConfigDocument as the plug-ins expect of a loaded one:
-// fileName set, one section per section and one value per key in file order, every value made by
-// the text constructor (type 0 with its integer and float conversions), names and texts in the
-// document's pool, which is sized from the file with kIniPoolHeadroom bytes left free for
-// additions, and the words kIniEmptyWord, kIniTrueWord and kIniFalseWord (static: they outlive
-// every document). Sections and values are allocated with `new` (MEM under the host's tag), the
-// pool with MemAlloc, so the host's framework must be bound before a document is loaded.
-//
-// A document that could not be read completely is never left half-filled: it is emptied and its
-// fileName is left empty, so that a Save without a new name fails instead of replacing the file
-// that could not be read. The result says why.
+// Results: an IniResult, whose ok is 1 when the whole file was read, and whose message otherwise
+// names the file, the line and what to do (notFound tells a missing file apart).
 #pragma once
 
 #include <cstddef>
@@ -36,15 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/config_document.h"
-
 constexpr size_t kIniMaxLineLength = 4096;              // bytes, line end not counted
 constexpr size_t kIniMaxFileSize = 16u * 1024u * 1024u; // bytes
-constexpr int32_t kIniPoolHeadroom = 64 * 1024;         // free pool bytes after loading
-
-extern const char kIniEmptyWord[]; // ""
-extern const char kIniTrueWord[];  // "TRUE"
-extern const char kIniFalseWord[]; // "FALSE"
 
 struct IniResult {
     int ok = 0;          // 1 when the whole file was read
@@ -107,39 +92,15 @@ bool SameIniContent(const IniFile& a, const IniFile& b);
 
 // Parses `size` bytes of INI text; `path` only names the file in messages. `out` holds what was
 // read before an error.
-IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile* out);
+[[nodiscard]] IniResult ParseIniText(const char* path, const char* data, size_t size, IniFile* out);
 // Reads and parses a file. `path` may use "\" or "/" on every platform.
-IniResult ParseIniFile(const char* path, IniFile* out);
+[[nodiscard]] IniResult ParseIniFile(const char* path, IniFile* out);
 
-// Loads a file into `doc` (whatever it held is destroyed first). `headroom` is the pool's free
-// room after loading.
-IniResult LoadIniDocument(const char* path, int addMissing, ConfigDocument* doc,
-                          int32_t headroom = kIniPoolHeadroom);
-// The same from text in memory; `path` becomes the fileName.
-IniResult LoadIniDocumentFromText(const char* path, const char* data, size_t size, int addMissing,
-                                  ConfigDocument* doc, int32_t headroom = kIniPoolHeadroom);
-
-// Makes `doc` an empty document for `path` (a file that does not exist yet): no sections, a pool
-// of `poolSize` free bytes, the words and addMissing set. 0 when the path does not fit fileName
-// or the pool cannot be allocated (the document is then empty with an empty fileName).
-int InitEmptyIniDocument(ConfigDocument* doc, const char* path, int addMissing,
-                         int32_t poolSize = kIniPoolHeadroom);
-
-// Releases the sections, values and pool of a document the host loaded; fileName becomes empty.
-void DestroyIniDocument(ConfigDocument* doc);
-
+// A result that says the whole file was read.
+IniResult MakeIniSuccess();
 // A failed result: message "<path>:<line>: <formatted text>" (no line part when line is 0).
 IniResult MakeIniError(const char* path, int line, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
-
-// The key under which names are compared: ASCII letters folded to lower case, double-byte
-// characters of the active code page kept as they are.
-std::string FoldIniName(std::string_view text);
-std::string FoldIniName(const char* text); // none folds to ""
-// True when both names fold to the same key, without building either key.
-bool SameIniName(std::string_view a, std::string_view b);
-// A hash of the folded key (equal for names SameIniName accepts), for IndexTable.
-uint32_t HashIniName(std::string_view name);

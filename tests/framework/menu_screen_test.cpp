@@ -136,10 +136,10 @@ TEST_F(MenuScreenTest, LabelDescriptionsAreExact) {
             {"font size", version.fontSize, notice.fontSize, 14, 12},
             {"style", version.style, notice.style, 2, 0},
             {"alignment", version.alignment, notice.alignment, 68, 66},
-            {"value1", version.value1, notice.value1, 1, 1},
-            {"value0", version.value0, notice.value0, 0, 0},
-            {"value256", version.value256, notice.value256, 256, 256},
-            {"value1b", version.value1b, notice.value1b, 1, 1},
+            {"value288", version.value288, notice.value288, 1, 1},
+            {"value292", version.value292, notice.value292, 0, 0},
+            {"value296", version.value296, notice.value296, 256, 256},
+            {"value304", version.value304, notice.value304, 1, 1},
         };
         for (const Field& f : fields) {
             SCOPED_TRACE(f.name);

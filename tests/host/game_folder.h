@@ -14,8 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "host/driver/session.h"
 #include "host/ini/ini_loader.h"
-#include "host/session.h"
 
 namespace host {
 

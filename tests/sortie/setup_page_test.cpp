@@ -1,5 +1,6 @@
 #include "sortie/mission_setup_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/sortie/sortie_fixture.h"
@@ -42,7 +43,9 @@ struct YearCase {
     int16_t secondFirst, secondLast, count; // second range
     int32_t startYear, endYear, savedYear;  // options (0: absent)
     int rowFirst, rowLast;                  // expected rows (rowFirst > rowLast: none)
-    int shownYear;                          // expected selected and stored year
+    int shownYear;                          // expected selected year; created and stored
+                                            // unless the player picks a row
+    int chosenRow = -1;                     // the row the player then picks (-1: none)
 };
 
 TEST_F(SetupPage, YearListFollowsTheServiceYearsNarrowedByTheOptions) {
@@ -62,9 +65,16 @@ TEST_F(SetupPage, YearListFollowsTheServiceYearsNarrowedByTheOptions) {
         {"only a first year", Y, 0, 0, 0, 0, 0, 0, 0, Y, Y + 5, Y},
         {"only a first year, later end", Y, 0, 0, 0, 0, 0, Y + 9, Y + 9, Y, Y + 9, Y + 9},
         {"saved year before the range", Y, Y + 20, 0, 0, 0, 0, 0, Y - 1, Y, Y + 20, Y},
+        // The player's pick, not the year held before it, is what the mission gets and what stays.
+        {"first row picked", Y, Y + 20, 0, 0, 0, 0, 0, Y + 10, Y, Y + 20, Y + 10, 0},
+        {"last row picked", Y, Y + 20, 0, 0, 0, 0, 0, Y + 10, Y, Y + 20, Y + 10, 20},
+        {"row before the last picked", Y, Y + 20, 0, 0, 0, 0, 0, Y + 10, Y, Y + 20, Y + 10, 19},
+        {"last row of a narrowed range picked", Y, Y + 20, 0, 0, 0, Y + 5, Y + 15, Y + 8, Y + 5,
+         Y + 15, Y + 8, 10},
     };
     for (const YearCase& c : cases) {
         SCOPED_TRACE(c.label);
+        const int year = c.chosenRow >= 0 ? c.rowFirst + c.chosenRow : c.shownYear;
         auto& jet = OnlyAircraft(c.first, c.last);
         SetRecordYear(jet, kAircraftSecondFirstYearOffset, c.secondFirst);
         SetRecordYear(jet, kAircraftSecondLastYearOffset, c.secondLast);
@@ -84,12 +94,23 @@ TEST_F(SetupPage, YearListFollowsTheServiceYearsNarrowedByTheOptions) {
             EXPECT_EQ(page.firstYear, c.rowFirst);
             EXPECT_EQ(page.lastYear, c.rowLast);
             EXPECT_EQ(List(1).selected, c.shownYear - c.rowFirst);
+            if (c.chosenRow >= 0) {
+                List(1).SelectItem(c.chosenRow);
+            }
+            EXPECT_EQ(page.OnCommand(100), shell.missions.createAnswer);
+            std::vector<int> createdYears;
+            for (const MissionSettings& s : shell.missions.created) {
+                createdYears.push_back(s.header.date.year);
+            }
+            EXPECT_EQ(createdYears, std::vector<int>{year});
             page.Hide();
             page.Detach();
         }
-        EXPECT_EQ(options.GetInt(kSingleMission, "MissionYear", -1), c.shownYear);
+        EXPECT_EQ(options.GetInt(kSingleMission, "MissionYear", -1), year);
         TearDown();
         shell.journal.Clear();
+        shell.missions.created.clear();
+        shell.missions.createdWithSettings.clear();
     }
 }
 
@@ -141,14 +162,22 @@ TEST_F(SetupPage, MissionTypesAreTheOfferedTypesTheAircraftSupports) {
 TEST_F(SetupPage, ChangingTheAircraftKeepsTheTypeAndMovesTheYearWhenItMust) {
     aircraft->entries.clear();
     aircraft->AddAircraft("a", "A first", Y, Y + 20).missionTypes = {1, 4, 11};
+    // Aircraft the shell reports as unavailable are never offered, wherever they would sort.
+    aircraft->AddAircraft("r", "B retired", Y, Y + 40).missionTypes = {1, 4, 5};
+    aircraft->entries.back().available = false;
     aircraft->AddAircraft("b", "B second", Y + 5, Y + 10).missionTypes = {0, 4};
     aircraft->AddAircraft("c", "C third", Y + 30, Y + 40).missionTypes = {5, 6};
+    aircraft->AddAircraft("z", "0 prototype", Y, Y + 40).missionTypes = {1};
+    aircraft->entries.back().available = false;
+    const std::vector<std::string> offered = {"A first", "B second", "C third"};
     Bind();
     options.SetString(kSingleMission, "AircraftType", "a");
     options.SetString(kSingleMission, "MissionType", "STRIKE");
     options.SetInt(kSingleMission, "MissionYear", Y + 7);
     MissionSetupPage page;
     page.Attach(&shell.menu, 6);
+    EXPECT_EQ(RowTexts(List(2)), offered);
+    EXPECT_EQ(Values(page.aircraftRows), (std::vector<intptr_t>{0, 2, 3}));
     ASSERT_EQ(List(3).selected, 1); // CAP, STRIKE, RECON
 
     struct Step {
@@ -176,7 +205,13 @@ TEST_F(SetupPage, ChangingTheAircraftKeepsTheTypeAndMovesTheYearWhenItMust) {
         EXPECT_EQ(List(1).selected, s.yearRow);
         page.Collect();
         EXPECT_EQ(page.settings.header.missionType, s.collectedType);
+        EXPECT_EQ(RowTexts(List(2)), offered);
     }
+    // Away to the other page and back.
+    page.Hide();
+    page.Show();
+    EXPECT_EQ(RowTexts(List(2)), offered);
+    EXPECT_EQ(Values(page.aircraftRows), (std::vector<intptr_t>{0, 2, 3}));
     page.Detach();
 }
 
@@ -267,6 +302,61 @@ TEST_F(SetupPage, UnknownSavedNamesFallBackToTheFirstEntryInCapitals) {
     EXPECT_EQ(List(2).selected, 1); // Tomcat, second in name order
     EXPECT_EQ(List(4).selected, 1); // Desert
     page.Detach();
+}
+
+// The list offers available aircraft only; a saved aircraft it does not offer must not leave the
+// year and type lists (and so the mission made) to an aircraft the player cannot see.
+TEST_F(SetupPage, ASavedAircraftThatIsNotOfferedFallsBackToTheFirstOfferedOne) {
+    struct Case {
+        const char* label;
+        const char* saved;
+        std::vector<const char*> unavailable;
+        const char* expected; // the aircraft of the page, its row and the mission's
+        int row;              // among those offered, in name order: Phantom, Tomcat, Warthog
+        int firstYear, lastYear;
+        std::vector<intptr_t> types;
+    };
+    const Case cases[] = {
+        {"saved one unavailable", "a10a", {"a10a"}, "F14A", 1, 1972, 2006, {0, 1, 2, 3}},
+        {"saved one and the first unavailable",
+         "a10a",
+         {"a10a", "f14a"},
+         "F4E",
+         0,
+         1960,
+         1996,
+         {1, 4, 6, 11}},
+        {"unknown, the first unavailable", "retired", {"f14a"}, "A10A", 1, 1977, 2020, {4, 5, 7}},
+        {"saved one available", "a10a", {"f14a"}, "A10A", 1, 1977, 2020, {4, 5, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (auto& e : aircraft->entries) {
+            e.available =
+                std::find_if(c.unavailable.begin(), c.unavailable.end(),
+                             [&](const char* n) { return e.name == n; }) == c.unavailable.end();
+        }
+        shell.missions.created.clear();
+        Bind();
+        options.SetString(kSingleMission, "AircraftType", c.saved);
+        options.SetInt(kSingleMission, "MissionYear", 2015);
+        MissionSetupPage page;
+        page.Attach(&shell.menu, 6);
+        EXPECT_STREQ(page.settings.header.aircraftName, c.expected);
+        EXPECT_EQ(List(2).selected, c.row);
+        EXPECT_EQ(Values(page.typeRows), c.types);
+        EXPECT_EQ(YearRows(), Years(c.firstYear, c.lastYear));
+        ASSERT_EQ(page.OnCommand(100), 1);
+        ASSERT_EQ(shell.missions.created.size(), 1u);
+        const MissionHeader& made = shell.missions.created[0].header;
+        EXPECT_STRCASEEQ(made.aircraftName, c.expected);
+        EXPECT_NE(std::find(c.types.begin(), c.types.end(), made.missionType), c.types.end());
+        EXPECT_GE(made.date.year, c.firstYear);
+        EXPECT_LE(made.date.year, c.lastYear);
+        page.Detach();
+        TearDown();
+        shell.journal.Clear();
+    }
 }
 
 TEST_F(SetupPage, EmptyAircraftAndTerrainListsLeaveEmptyNamesAndNoSelection) {

@@ -17,13 +17,14 @@
 // documents, unbind, then EXPECT_TRUE(shell.ContractProblems().empty()).
 //
 // What it checks
-//   - The contract rules, through the ledger menuhost uses too (host/contract_ledger.h, `ledger`):
-//     acquisitions and releases, documents lent and given back, the directory stack, files,
-//     labels, string tables, list indexes, MEM misuse, calls after the plug-in unbound. Breaches
-//     are recorded as they happen ("message [rule-id]" in Misuse() and as "!! " journal lines);
-//     ContractProblems() adds what is still held and the memory still live. An empty result means
-//     the contract held. Unlike menuhost, the fake does not judge live blocks at ReleaseTag: tests
-//     build the shell's documents under the plug-in's tag and keep them across bindings.
+//   - The contract rules, through the ledger menuhost uses too (`ledger`, of
+//     host/ledger/contract_ledger.h): acquisitions and releases, documents lent and given back,
+//     the directory stack, files, labels, string tables, list indexes, MEM misuse, calls after
+//     the plug-in unbound. Breaches are recorded as they happen ("message [rule-id]" in Misuse()
+//     and as "!! " journal lines); ContractProblems() adds what is still held and the memory
+//     still live. An empty result means the contract held. Unlike menuhost, the fake does not
+//     judge live blocks at ReleaseTag: tests build the shell's documents under the plug-in's tag
+//     and keep them across bindings.
 //   - Memory (FakeMemory): live blocks and bytes per tag; fault injection (fail the N-th
 //     allocation, or all from the N-th on).
 //
@@ -51,7 +52,7 @@
 #include <vector>
 
 #include "framework/contract.h"
-#include "host/contract_ledger.h"
+#include "host/ledger/contract_ledger.h"
 
 namespace fake {
 

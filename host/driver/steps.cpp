@@ -1,0 +1,323 @@
+#include "host/driver/steps.h"
+
+#include "host/driver/expectations.h"
+#include "host/ledger/bounded_text.h"
+#include "host/shell/file_faults.h"
+#include "host/shell/typed_text.h"
+
+namespace host {
+
+std::vector<std::string> SplitStep(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+            ++i;
+        }
+        if (i >= line.size() || line[i] == '#') {
+            break;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            while (i < line.size() && line[i] != '"') {
+                word += line[i++];
+            }
+            ++i;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                word += line[i++];
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+namespace {
+
+using Args = StepWords;
+
+bool Number(const Args& a, size_t i, int32_t* out) {
+    return i < a.size() && ParseInt(a[i], out);
+}
+
+std::string ButtonList(const HostMenu& menu) {
+    std::string list;
+    for (const auto& b : menu.buttons) {
+        list += (list.empty() ? "" : ", ") + std::to_string(b->id) + " " + b->caption;
+    }
+    return list.empty() ? std::string("the menu has no buttons") : "its buttons: " + list;
+}
+
+std::string ListsOnMenu(const HostMenu& menu) {
+    std::string list;
+    for (const auto& page : menu.pages) {
+        for (const auto& c : page->controls) {
+            if (c->kind == kKindList) {
+                list += (list.empty() ? "" : ", ") +
+                        Format("%d %d (\"%s\")", page->id, c->id, c->caption.c_str());
+            }
+        }
+    }
+    return list.empty() ? std::string("the menu has no lists") : "its lists (SUB LIST): " + list;
+}
+
+bool Load(GameShell& s, StepOutput&, const Args& a, std::string* problem) {
+    if (a.size() > 2) {
+        return false;
+    }
+    return s.LoadScreen(a.size() == 2 ? a[1] : std::string(), problem) != 0;
+}
+
+bool Leave(GameShell& s, StepOutput&, const Args& a, std::string* problem) {
+    if (a.size() != 1) {
+        return false;
+    }
+    if (s.LibraryPath().empty()) {
+        *problem = "no screen is loaded; nothing to leave";
+        return false;
+    }
+    s.LeaveScreen();
+    return true;
+}
+
+bool Press(GameShell& s, StepOutput&, const Args& a, std::string* problem) {
+    int32_t id = 0;
+    if (a.size() != 2 || !Number(a, 1, &id)) {
+        return false;
+    }
+    if (s.Press(id) == GameShell::Pressed::kNoSuchButton) {
+        *problem = Format("the menu has no button %d; ", id) + ButtonList(*s.Menu());
+        return false;
+    }
+    return true;
+}
+
+bool Key(GameShell& s, StepOutput&, const Args& a, std::string*) {
+    int32_t code = 0;
+    int32_t flags = 1;
+    if (a.size() < 2 || a.size() > 3 || !Number(a, 1, &code) ||
+        (a.size() == 3 && !Number(a, 2, &flags))) {
+        return false;
+    }
+    s.SendEvent(1, code, flags);
+    return true;
+}
+
+bool Event(GameShell& s, StepOutput&, const Args& a, std::string*) {
+    int32_t kind = 0;
+    int32_t code = 0;
+    int32_t flags = 0;
+    int32_t active = 0;
+    if (a.size() < 4 || a.size() > 5 || !Number(a, 1, &kind) || !Number(a, 2, &code) ||
+        !Number(a, 3, &flags) || (a.size() == 5 && !Number(a, 4, &active))) {
+        return false;
+    }
+    if (a.size() == 5) {
+        s.SetActiveControl(active);
+    }
+    s.SendEvent(kind, code, flags);
+    return true;
+}
+
+bool Select(GameShell& s, StepOutput&, const Args& a, std::string* problem) {
+    int32_t sub = 0;
+    int32_t list = 0;
+    if (a.size() != 4 || !Number(a, 1, &sub) || !Number(a, 2, &list)) {
+        return false;
+    }
+    HostPage* page = s.Menu()->SubMenu(sub);
+    const HostControl* c = page != nullptr ? page->Find(list, kKindList) : nullptr;
+    // A row by its number, or by its exact text.
+    int32_t row = -1;
+    if (c != nullptr && !ParseInt(a[3], &row)) {
+        row = -1;
+        for (size_t i = 0; i < c->items.size(); ++i) {
+            if (c->items[i].text == a[3]) {
+                row = static_cast<int32_t>(i);
+                break;
+            }
+        }
+    }
+    switch (s.Select(sub, list, row)) {
+    case GameShell::Selected::kNoSuchList:
+        *problem = Format("sub-menu %d has no list %d; ", sub, list) + ListsOnMenu(*s.Menu());
+        return false;
+    case GameShell::Selected::kNoSuchRow:
+        *problem = Format("list %d of sub-menu %d has no row %s; ", list, sub, a[3].c_str()) +
+                   (c->items.empty() ? std::string("it is empty")
+                                     : Format("give a row from 0 to %zu or a row's exact text",
+                                              c->items.size() - 1));
+        return false;
+    case GameShell::Selected::kIgnored:
+    case GameShell::Selected::kSent:
+        break;
+    }
+    return true;
+}
+
+bool PageStep(GameShell& s, StepOutput&, const Args& a, std::string*) {
+    int32_t index = 0;
+    if (a.size() != 2 || !Number(a, 1, &index)) {
+        return false;
+    }
+    s.ShowPage(index);
+    return true;
+}
+
+bool Update(GameShell& s, StepOutput&, const Args& a, std::string*) {
+    if (a.size() != 1) {
+        return false;
+    }
+    s.Update();
+    return true;
+}
+
+// Activate(FLAG) or Command(CODE), as the step's name says.
+bool CallScreen(GameShell& s, StepOutput&, const Args& a, std::string*) {
+    int32_t value = 0;
+    if (a.size() != 2 || !Number(a, 1, &value)) {
+        return false;
+    }
+    if (Lower(a[0]) == "activate") {
+        s.Activate(value);
+    } else {
+        s.Command(value);
+    }
+    return true;
+}
+
+bool PilotFile(GameShell& s, StepOutput&, const Args& a, std::string*) {
+    if (a.size() != 1) {
+        return false;
+    }
+    if (s.WriteCurrentPilotFile() == 0) {
+        s.Journal().Note("no pilot file to write: the roster names no current pilot, or its file "
+                         "exists");
+    }
+    return true;
+}
+
+// "on" after the count: the failure persists (that operation and every later one fail).
+bool PersistentFlag(const Args& a, size_t at, bool* persistent) {
+    *persistent = a.size() == at + 1 && Lower(a[at]) == "on";
+    return a.size() == at || *persistent;
+}
+
+bool FailAlloc(GameShell& s, StepOutput&, const Args& a, std::string*) {
+    int32_t nth = 0;
+    bool persistent = false;
+    if (a.size() < 3 || !PersistentFlag(a, 3, &persistent) || !Number(a, 2, &nth) || nth < 0 ||
+        a[1].empty()) {
+        return false;
+    }
+    s.Services().memory.FailAllocation(TagText(a[1].c_str()), static_cast<size_t>(nth), persistent);
+    s.Journal().Note(nth == 0 ? "no allocation failure is injected"
+                              : Format("allocation %d under %s from now on fails%s", nth,
+                                       a[1].c_str(), persistent ? ", and every one after it" : ""));
+    return true;
+}
+
+bool FailIo(GameShell& s, StepOutput&, const Args& a, std::string*) {
+    int32_t nth = 0;
+    bool persistent = false;
+    if (a.size() < 2 || !PersistentFlag(a, 2, &persistent) || !Number(a, 1, &nth) || nth < 0) {
+        return false;
+    }
+    FileFaults::OfProcess().Arm(static_cast<size_t>(nth), persistent);
+    s.Journal().Note(nth == 0 ? "no file operation failure is injected"
+                              : Format("file operation %d from now on fails%s", nth,
+                                       persistent ? ", and every one after it" : ""));
+    return true;
+}
+
+bool Show(GameShell&, StepOutput& out, const Args& a, std::string*) {
+    if (a.size() != 1) {
+        return false;
+    }
+    out.Say(out.RenderView());
+    return true;
+}
+
+bool JournalStep(GameShell& s, StepOutput& out, const Args& a, std::string*) {
+    if (a.size() != 1) {
+        return false;
+    }
+    for (const std::string& l : s.Journal().Lines()) {
+        out.Say("  | " + l + "\n");
+    }
+    return true;
+}
+
+bool Help(GameShell&, StepOutput& out, const Args&, std::string*) {
+    out.Say(HelpText());
+    return true;
+}
+
+bool Quit(GameShell&, StepOutput&, const Args& a, std::string*) {
+    return a.size() == 1;
+}
+
+const StepRow kSteps[] = {
+    {"load", "load [SCREEN]", false, true,
+     "leave the screen and load SCREEN (default: the start screen)", Load},
+    {"leave", "leave", false, true, "ExitMenuCode, the contract check, unload", Leave},
+    {"press", "press ID", true, true, "the player presses button ID (input event kind 3)", Press},
+    {"key", "key CODE [FLAGS]", true, true, "a key event, kind 1 (FLAGS default 1; key 1 is back)",
+     Key},
+    {"event", "event KIND CODE FLAGS [ID]", true, true,
+     "a raw input event; ID becomes the active control", Event},
+    {"select", "select SUB LIST ROW|\"TEXT\"", true, true,
+     "the player selects a row; the shell sends the list's command", Select},
+    {"page", "page N", true, true, "the shell shows page N, then calls Update", PageStep},
+    {"update", "update", true, true, "the shell calls Update", Update},
+    {"activate", "activate FLAG", true, true, "the shell calls Activate(FLAG)", CallScreen},
+    {"command", "command CODE", true, true, "the shell calls Command(CODE)", CallScreen},
+    {"pilotfile", "pilotfile", false, true,
+     "the shell writes the current pilot's file when it is missing", PilotFile},
+    {"failalloc", "failalloc TAG N [on]", false, true,
+     "the N-th allocation under TAG (* any plug-in) fails; on: and later ones", FailAlloc},
+    {"failio", "failio N [on]", false, true,
+     "the N-th file open, read, write, close or rename fails; on: and later", FailIo},
+    {"show", "show", false, false, "show the screen", Show},
+    {"journal", "journal", false, false, "every call the plug-ins made so far", JournalStep},
+    {"help", "help", false, false, "this list", Help},
+    {"quit", "quit", false, false, "end the session (Ctrl-D at the prompt too)", Quit},
+    {"expect", "expect WHAT ...", false, false, "check the screen, a result or a file (see below)",
+     nullptr},
+};
+
+} // namespace
+
+const StepRow* FindStep(const std::string& name) {
+    for (const StepRow& row : kSteps) {
+        if (Lower(name) == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> StepNames() {
+    std::vector<std::string> names;
+    for (const StepRow& row : kSteps) {
+        names.emplace_back(row.name);
+    }
+    return names;
+}
+
+std::string StepsHelp() {
+    std::string text = "steps (one a line; # starts a comment; quote texts with spaces;\n"
+                       "* needs a loaded screen):\n";
+    for (const StepRow& row : kSteps) {
+        text += Format("  %-28s %s %s\n", row.usage, row.needsScreen ? "*" : " ", row.what);
+    }
+    return text;
+}
+
+std::string HelpText() {
+    return StepsHelp() + ExpectationsHelp();
+}
+
+} // namespace host
