@@ -1,6 +1,6 @@
 # The project's two commands:
-#   make run    builds menuhost and the plug-ins and runs the bundled tour over a scratch copy of
-#               sample-game/
+#   make run    builds menuhost and the plug-ins (CMake and a compiler are all it needs) and runs the
+#               bundled tour over a scratch copy of sample-game/
 #   make test   installs what is missing (as root), then builds and tests every configuration of
 #               the build matrix; fails when any configuration fails
 #   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds and adds inputs that reach new
@@ -17,8 +17,8 @@ DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletes
 # 32-bit Wine runs the i686 Windows build; it needs Debian's i386 architecture.
 WINE32_STEPS := dpkg --add-architecture i386; apt-get update; apt-get install -y --no-install-recommends wine32:i386
 
-.PHONY: help deps test run fuzz build-native $(addprefix test-,$(PRESETS)) build-windows-i686 dist \
-        dist-check format
+.PHONY: help deps test run fuzz build-run $(addprefix test-,$(PRESETS)) build-windows-i686 dist \
+        dist-check format soak-windows
 
 help:
 	@echo "make run    build menuhost and run the tour on a scratch copy of sample-game/"
@@ -34,6 +34,8 @@ help:
 	@echo "make fuzz   run each fuzz target for FUZZ_TIME seconds (default 120) and keep inputs"
 	@echo "            that reach new code in fuzz/corpus/ (clang; not part of make test)"
 	@echo "make bench  build the benchmarks optimised and print each piece of work beside its floor"
+	@echo "make soak-windows: the windows-x64 and windows-i686 tests SOAK_RUNS times each (default 10),"
+	@echo "            each run from a new Wine prefix, with a parallel build beside them"
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -109,12 +111,22 @@ build-windows-i686:
 	cmake --build --preset windows-i686 -j $(JOBS) --target menu_shipped
 	cmake/check-exports.sh build/windows-i686/shipped $(PLUGINS)
 
-build-native:
-	@cmake --preset native > /dev/null
-	@cmake --build --preset native -j $(JOBS) --target menuhost portico sortie
+# make run needs CMake and a compiler only: its own tree (the run preset) builds menuhost and the
+# plug-ins without the tests and benchmarks, so neither GoogleTest nor Google Benchmark is needed.
+build-run:
+	@cmake --preset run > build-run.log 2>&1 || { cat build-run.log; rm -f build-run.log; \
+	  echo "make run: configuring the run preset (build/run) failed; see above" >&2; exit 1; }
+	@rm -f build-run.log
+	@cmake --build --preset run -j $(JOBS) --target menuhost portico sortie
 
-run: build-native
-	@host/tour.sh build/native
+run: build-run
+	@host/tour.sh build/run
+
+# The Windows suites SOAK_RUNS times each, every run from a new Wine prefix, with the sanitizers
+# configuration rebuilt from scratch beside them to keep the machine busy (not part of make test).
+SOAK_RUNS ?= 10
+soak-windows:
+	cmake/soak-wine.sh --runs $(SOAK_RUNS) --busy windows-x64 windows-i686
 
 dist: deps
 	@cmake/dist.sh dist

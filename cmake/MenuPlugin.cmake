@@ -94,12 +94,14 @@ function(menu_plugin_add_tests name)
   set(run ${CMAKE_CROSSCOMPILING_EMULATOR} ${MENU_PLUGIN_MENUHOST})
   add_test(NAME ${name}_validate
            COMMAND ${run} validate --strictness ${T_STRICTNESS} --data ${game} ${library})
-  set_tests_properties(${name}_validate PROPERTIES TIMEOUT 900)
+  # MENU_TEST_PROPERTIES: what a tree asks of every test it runs (this repository's Windows
+  # trees: the fixture that boots their Wine prefix); unset in an author's tree.
+  set_tests_properties(${name}_validate PROPERTIES TIMEOUT 900 ${MENU_TEST_PROPERTIES})
   foreach(tour IN LISTS T_TOURS)
     get_filename_component(script "${tour}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     get_filename_component(stem "${tour}" NAME_WE)
     add_test(NAME ${name}_${stem}
              COMMAND ${run} --quiet --copy-of ${game} --plugin ${name}=${library} ${script})
-    set_tests_properties(${name}_${stem} PROPERTIES TIMEOUT 300)
+    set_tests_properties(${name}_${stem} PROPERTIES TIMEOUT 300 ${MENU_TEST_PROPERTIES})
   endforeach()
 endfunction()

@@ -14,7 +14,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/menu-dist-check.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The Windows package runs in a Wine prefix of its own, whose server stops before it is removed.
+export WINEPREFIX=$work/wine-prefix WINEARCH=win32
+trap '[ -d "$WINEPREFIX" ] && "$here/cmake/wine-run.sh" --stop >/dev/null 2>&1; rm -rf "$work"' EXIT
 commit=$(git -C "$here" rev-parse HEAD)
 if [ -n "$(git -C "$here" status --porcelain --untracked-files=no)" ]; then
   echo "check-dist: note: uncommitted changes are not in the packages checked (commit $commit)"

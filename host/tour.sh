@@ -5,7 +5,7 @@
 #   host/tour.sh BUILD_DIR     (make run builds menuhost and the plug-ins first)
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build/native}
+build=${1:-build/run}
 case $build in /*) ;; *) build=$here/$build ;; esac
 menuhost=$build/host/menuhost
 if [ ! -x "$menuhost" ]; then

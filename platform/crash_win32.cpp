@@ -18,12 +18,15 @@ namespace {
 bool g_installed = false;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previous = nullptr;
 // A stack overflow leaves the faulting thread too little stack to make the report, so that one is
-// made on a thread of its own, started at install and waiting for it. Other faults are reported
-// on the faulting thread itself, where the locks it may hold (the heap's, an output stream's)
-// are its own to take again.
+// made on a thread of its own, started with the report and waiting for it. Other faults are
+// reported on the faulting thread itself, where the locks it may hold (the heap's, an output
+// stream's) are its own to take again. The thread ends when the report is taken away, so that a
+// program that does so before it returns has no thread of ours still waiting at its exit (32-bit
+// Wine now and then crashes ending such a thread when the process ends).
 HANDLE g_wake = nullptr;
 HANDLE g_reporter = nullptr;
 DWORD g_reporterId = 0;
+bool g_stopping = false; // set before g_wake when the thread is to end without a report
 char g_overflow[64];
 DWORD g_firstCode = 0;
 constexpr DWORD kReporterWaitMs = 30000; // a report that hangs must not keep the process alive
@@ -34,7 +37,9 @@ DWORD WINAPI Reporter(void*) {
     const HANDLE events[] = {g_wake, g_watched};
     if (WaitForMultipleObjects(g_watched != nullptr ? 2 : 1, events, FALSE, INFINITE) ==
         WAIT_OBJECT_0) {
-        ReportCrash(g_overflow);
+        if (!g_stopping) {
+            ReportCrash(g_overflow);
+        }
         return 0;
     }
     // The watched thread ended and the process did not (ending the process ends this thread
@@ -97,6 +102,36 @@ void Abort(int) {
     std::signal(SIGABRT, SIG_DFL);
 }
 
+void CloseAndClear(HANDLE* handle) {
+    if (*handle != nullptr) {
+        CloseHandle(*handle);
+        *handle = nullptr;
+    }
+}
+
+// The overflow reporter of the calling thread, which it watches.
+void StartReporter() {
+    g_watched = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, GetCurrentThreadId());
+    g_wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_stopping = false;
+    g_reporter = g_wake != nullptr
+                     ? CreateThread(nullptr, 256 * 1024, Reporter, nullptr, 0, &g_reporterId)
+                     : nullptr;
+}
+
+void StopReporter() {
+    if (g_reporter != nullptr) {
+        g_stopping = true;
+        SetEvent(g_wake);
+        WaitForSingleObject(g_reporter, kReporterWaitMs);
+        CloseHandle(g_reporter);
+        g_reporter = nullptr;
+        g_reporterId = 0;
+    }
+    CloseAndClear(&g_wake);
+    CloseAndClear(&g_watched);
+}
+
 } // namespace
 
 void NameCrash(unsigned long code, char* what, size_t size) {
@@ -129,21 +164,22 @@ void NameCrash(unsigned long code, char* what, size_t size) {
 
 void OnCrash(CrashReport report, void* context) {
     SetCrashReport(report, context);
-    if (g_installed || report == nullptr) {
+    if (report == nullptr) {
+        StopReporter();
         return;
     }
-    g_installed = true;
-    // Room for the system to hand a stack overflow to the filter at all (64-bit Wine has none
-    // without it and ends the thread alone).
-    ULONG reserve = 64 * 1024;
-    SetThreadStackGuarantee(&reserve);
-    g_watched = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, GetCurrentThreadId());
-    g_wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    g_reporter = g_wake != nullptr
-                     ? CreateThread(nullptr, 256 * 1024, Reporter, nullptr, 0, &g_reporterId)
-                     : nullptr;
-    g_previous = SetUnhandledExceptionFilter(Filter);
-    std::signal(SIGABRT, Abort);
+    if (!g_installed) {
+        g_installed = true;
+        // Room for the system to hand a stack overflow to the filter at all (64-bit Wine has
+        // none without it and ends the thread alone).
+        ULONG reserve = 64 * 1024;
+        SetThreadStackGuarantee(&reserve);
+        g_previous = SetUnhandledExceptionFilter(Filter);
+        std::signal(SIGABRT, Abort);
+    }
+    if (g_reporter == nullptr) {
+        StartReporter();
+    }
 }
 
 void CrashWrite(const char* text, size_t length) {

@@ -151,9 +151,11 @@ using CrashReport = void (*)(const char* what, int again, void* context);
 
 // Makes `report` the one called when this process faults: on POSIX SIGSEGV, SIGBUS, SIGILL,
 // SIGFPE and SIGABRT (on a stack of its own, so a stack overflow is reported too); on Windows an
-// exception nothing handled and abort(). The handlers are installed at the first call and stay;
-// a later call replaces the report, and a report of none leaves faults unreported. After the
-// report the process ends as it would have without it: the action that was there before (the
+// exception nothing handled and abort() (a stack overflow reported from a thread of its own,
+// which runs only while a report is set). The handlers are installed at the first call and stay;
+// a later call replaces the report, and a report of none leaves faults unreported (and ends that
+// thread: a program that takes its report away before it returns leaves no thread of ours). After
+// the report the process ends as it would have without it: the action that was there before (the
 // default, or a sanitizer's own report) runs, so the exit is still the signal or exception code.
 // Exceptions a plug-in handles itself are never seen here. For programs only: a plug-in never
 // installs handlers in the game's process.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/platform.h"
 #include "tests/platform/code_page.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/process_threads.h"
 
 namespace {
 
@@ -518,7 +520,34 @@ TEST(NameCrash, NamesCutToTheBufferAndNeverBeyond) {
     EXPECT_EQ(untouched, 0x7E);
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+std::vector<unsigned long> Added(const std::vector<unsigned long>& before,
+                                 const std::vector<unsigned long>& after) {
+    std::vector<unsigned long> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    return added;
+}
+
+// The thread that reports a stack overflow lives while a report is set, and a report of none
+// ends it: a program that takes its report away before it returns has no thread of ours left
+// waiting at its exit. Setting a report again starts it again.
+TEST(OnCrash, TakingTheReportAwayEndsTheReportsThread) {
+    const auto report = [](const char*, int, void*) {};
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Taken after the trace, which may start a thread of GoogleTest's the first time.
+        const std::vector<unsigned long> before = ThreadsOfThisProcess();
+        platform::OnCrash(report, nullptr);
+        const std::vector<unsigned long> started = Added(before, ThreadsOfThisProcess());
+        EXPECT_EQ(started.size(), 1u);
+        platform::OnCrash(report, nullptr); // a new report, the same thread
+        EXPECT_EQ(Added(before, ThreadsOfThisProcess()), started);
+        platform::OnCrash(nullptr, nullptr);
+        EXPECT_TRUE(Added(before, ThreadsOfThisProcess()).empty());
+    }
+}
+#else
 // The handlers run in a forked child (RunChild), which reports through its channel; a child
 // that lives on after its fault exits 0, which the tests refuse.
 int g_channel = -1;
