@@ -244,6 +244,11 @@ bool JournalStep(GameShell& s, StepOutput& out, const Args& a, std::string*) {
     if (a.size() != 1) {
         return false;
     }
+    if (s.Journal().Dropped() > 0) {
+        out.Say(Format("  | (the first %zu lines are no longer kept: the journal keeps the latest "
+                       "%zu KiB; --journal full prints every call as it comes)\n",
+                       s.Journal().Dropped(), Journal::kKeptBytes / 1024));
+    }
     for (const std::string& l : s.Journal().Lines()) {
         out.Say("  | " + l + "\n");
     }

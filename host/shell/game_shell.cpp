@@ -234,6 +234,10 @@ void GameShell::Leave() {
     services_.registry.Register("MNU", nullptr);
     menu_.reset();
     DestroyIniDocument(&menuDocument_);
+    // The game writes a pilot's file once the pilot exists, at the latest as the screen that
+    // made the pilot is left; a main screen that finds no file for the current pilot makes a new
+    // pilot, so without it every return to the main screen would add one.
+    WriteCurrentPilotFile();
     services_.journal.Note("screen " + screenName_ + " left");
     screenName_.clear();
     Watch();
@@ -398,7 +402,6 @@ void GameShell::FollowResults(size_t firstNew) {
                                 result.second,
                                 services_.data.Missions()->DescribeCurrentMission().c_str()));
             Leave();
-            WriteCurrentPilotFile();
             return;
         }
         std::string error;
