@@ -42,7 +42,7 @@ void Session::ReportCrashes() {
 }
 
 int Session::RunStep(const std::string& line, const std::string& where) {
-    const std::vector<std::string> a = SplitStep(line);
+    const StepWords a = SplitStep(line);
     if (a.empty()) {
         return kExitOk;
     }

@@ -17,6 +17,9 @@ TEST(SplitStepTest, QuotesGroupWordsAndHashStartsAComment) {
               (std::vector<std::string>{"expect", "value", "f.ini", "S", "K", "Ilona Varga"}));
     EXPECT_EQ(SplitStep("  select 6 2 \"\"\r"), (std::vector<std::string>{"select", "6", "2", ""}));
     EXPECT_TRUE(SplitStep("# only a comment").empty());
+    // Which words were quoted: a quoted number is a text.
+    EXPECT_EQ(SplitStep("select 6 1 \"1967\" 12").quoted,
+              (std::vector<bool>{false, false, false, true, false}));
 }
 
 TEST(SessionSettingsTest, BadSettingsAreRefusedWithFileAndLine) {
@@ -248,6 +251,61 @@ TEST(SessionJournalTest, EveryLevelChecksTheSameAndShowsWhatStandsOut) {
     }
 }
 
+// A row is chosen by its index (an unquoted number) or by its text (anything else; always when
+// quoted): exactly first, then ignoring letter case. A text two rows share, or no row has, is
+// refused with what would choose. The sample game's setup page lists the years 1958 to 1975,
+// two aircraft named Swift (rows 7 and 8) and the times of day with Dusk at row 6.
+TEST(SessionRowChoiceTest, QuotedTextsAndUnquotedIndexesChooseRows) {
+    struct Case {
+        const char* name;
+        const char* step;
+        int list;
+        int selected;        // the list's selected row after the step; -1: refused
+        const char* message; // found in what the session says when refused
+    } const cases[] = {
+        {"a quoted number is a row's text", "select 6 1 \"1967\"", 1, 9, nullptr},
+        {"an unquoted number is an index", "select 6 1 3", 1, 3, nullptr},
+        {"an index past the rows", "select 6 1 1967", 1, -1,
+         "list 1 of sub-menu 6 has no row 1967; give a row's index (0 to 17) or its text in "
+         "quotes; row 9 reads \"1967\": select 6 1 \"1967\""},
+        {"exact text", "select 6 5 Dusk", 5, 6, nullptr},
+        {"text ignoring case", "select 6 5 dusk", 5, 6, nullptr},
+        {"quoted text ignoring case", "select 6 2 \"SEA HAWK\"", 2, 4, nullptr},
+        {"two rows with the text", "select 6 2 Swift", 2, -1,
+         "list 2 of sub-menu 6 has 2 rows \"Swift\": rows 7 and 8; choose one by its index, e.g. "
+         "select 6 2 7"},
+        {"two rows ignoring case", "select 6 2 \"swift\"", 2, -1,
+         "list 2 of sub-menu 6 has 2 rows \"swift\": rows 7 and 8"},
+        {"the second of two by its index", "select 6 2 8", 2, 8, nullptr},
+        {"no row: the nearest suggested", "select 6 5 dsk", 5, -1,
+         "list 5 of sub-menu 6 has no row \"dsk\"; nearest: 6 \"Dusk\"; give a row's index (0 to "
+         "7) or its text in quotes"},
+        {"no row and none near", "select 6 5 \"zzzzzzzz\"", 5, -1,
+         "list 5 of sub-menu 6 has no row \"zzzzzzzz\"; give a row's index (0 to 7) or its text in "
+         "quotes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        std::ostringstream out;
+        auto session = OpenSession(folder, PORTICO_PLUGIN, &out);
+        ASSERT_EQ(session->RunStep("load SingleMission", "t:1"), kExitOk) << out.str();
+        const HostControl* list = session->Shell().Menu()->SubMenu(6)->Find(c.list, kKindList);
+        ASSERT_NE(list, nullptr);
+        const int32_t before = list->selected;
+        out.str("");
+        EXPECT_EQ(session->RunStep(c.step, "t:2"), c.selected >= 0 ? kExitOk : kExitBadInput)
+            << out.str();
+        if (c.selected >= 0) {
+            EXPECT_EQ(list->selected, c.selected);
+        } else {
+            EXPECT_EQ(list->selected, before) << "a refused choice selects nothing";
+            EXPECT_NE(out.str().find(std::string("t:2: ") + c.message), std::string::npos)
+                << out.str();
+        }
+    }
+}
+
 TEST(SessionDriverTest, StepsReportBadInputAndFailedExpectations) {
     GameFolder folder;
     std::ostringstream out;
@@ -344,7 +402,7 @@ TEST(SessionDriverTest, PromptReadsStepsUntilQuitAndKeepsGoingAfterMistakes) {
     EXPECT_EQ(text.find("-- load Main"), std::string::npos) << "typed steps are not echoed";
     EXPECT_NE(text.find("prompt:2: unknown step \"fly\""), std::string::npos);
     EXPECT_EQ(session->Shell().CurrentScreen(), "Main"); // "leave" came after quit
-    EXPECT_EQ(session->Finish(), kExitOk);       // a typing mistake at the prompt is no failure
+    EXPECT_EQ(session->Finish(), kExitOk); // a typing mistake at the prompt is no failure
 }
 
 TEST(SessionDriverTest, ScriptStopsAtTheFirstBadStep) {
