@@ -141,6 +141,8 @@ public:
     }
     // The screens of the settings, "Main, SingleMission".
     std::string ScreenNames() const;
+    // That no screen is named `name`, with the nearest name and the list, as LoadScreen says it.
+    std::string UnknownScreen(const std::string& name) const;
     const std::filesystem::path& GameDir() const { return options_.gameDir; }
     // A plug-in-style path of the game folder ("menus\main.ini") on this system.
     std::filesystem::path GamePath(const std::string& relative) const;
