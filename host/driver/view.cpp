@@ -358,14 +358,15 @@ std::string RenderChanges(const ScreenState& before, GameShell& shell, bool colo
             }
         }
     }
-    for (size_t i = 0; i < now.labels.size(); ++i) {
+    // A screen's labels come and go with it: only those of the same screen are told.
+    for (size_t i = 0; now.screen == before.screen && i < now.labels.size(); ++i) {
         const bool added = i >= before.labels.size();
         if (added || before.labels[i] != now.labels[i]) {
             lines.push_back(Format("label %zu ", i + 1) + Shown(now.labels[i].first) +
                             (now.labels[i].second ? "" : " (hidden)") + (added ? " added" : ""));
         }
     }
-    if (now.labels.size() < before.labels.size()) {
+    if (now.screen == before.screen && now.labels.size() < before.labels.size()) {
         lines.push_back(Format("%zu label(s) destroyed", before.labels.size() - now.labels.size()));
     }
     if (now.missionControl != before.missionControl) {
