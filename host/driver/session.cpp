@@ -173,6 +173,15 @@ int Session::RunLines(const LineSource& next, const std::string& name, bool inte
         for (std::string line; next(&line) == LineRead::kLine;) {
             script.push_back(line);
         }
+        // Ctrl-C while it was read (a pipe that had not ended): none of it runs.
+        if (options_.interrupts && options_.interrupts() > 0) {
+            interrupted_ = true;
+            refused_ = true;
+            Say(Paint("menuhost: Ctrl-C while the steps were read: none of them runs",
+                      Ink::kProblem) +
+                "\n");
+            return kExitOk;
+        }
         if (!CheckScript(script, name)) {
             refused_ = true;
             return kExitBadInput;
