@@ -138,8 +138,9 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 # make bench: the optimised `bench` preset, then every benchmark beside its floor at the sizes of
-# bench/README.md, and menuhost's peak memory on the largest folder. Fails when a ratio or the
-# memory misses its target (all of them still run and print).
+# bench/README.md, menuhost's peak memory on the largest folder, and a session kept open for
+# 10,000 visits of each screen. Fails when a ratio or the memory misses its target (all of them
+# still run and print).
 .PHONY: bench
 bench:
 	cmake --preset bench > build-bench.log 2>&1 || { cat build-bench.log; rm -f build-bench.log; exit 1; }
@@ -151,6 +152,7 @@ bench:
 	build/bench/bench/roster_bench --pilots=1000,5000 || status=1; \
 	build/bench/bench/open_bench --aircraft=1000,5000,20000 || status=1; \
 	build/bench/bench/peak_memory --aircraft=20000 --missions=10000 --pilots=5000 || status=1; \
+	build/bench/bench/soak_bench --visits=10000 || status=1; \
 	if [ $$status -ne 0 ]; then echo "== bench: some targets were missed (see the tables)"; fi; \
 	exit $$status
 

@@ -30,4 +30,11 @@ int ReportCrash(const char* what);
 // terminated.
 void AppendName(char* what, size_t size, size_t* length, const char* text);
 
+// ---- interrupts (interrupt.cpp, shared by the two backends' handlers) ------------------------
+// One interrupt counted; true when it is the `limit`-th waiting untaken, after the last word has
+// been written: the handler then ends the process.
+bool CountInterrupt();
+// Installs the backend's handler (once).
+void InstallInterruptHandler();
+
 } // namespace platform

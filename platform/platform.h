@@ -109,6 +109,29 @@ std::FILE* OpenRegularFile(const char* path, int* status, long long* size = null
 // ---- terminals ---------------------------------------------------------------------------------
 // 1 when the standard stream (0 input, 1 output, 2 error) is a terminal, not a file or a pipe.
 int IsTerminal(int stream);
+// The columns of the terminal that standard stream `stream` (1 output, 2 error) is; 0 when it
+// is none or does not say.
+int TerminalColumns(int stream);
+
+// ---- interrupts (Ctrl-C) -----------------------------------------------------------------------
+// From the first call on, an interrupt from the terminal (Ctrl-C: SIGINT on POSIX; Ctrl-C and
+// Ctrl-Break at the Windows console) no longer ends the process at once: it is counted, and the
+// program takes the count where it can act on it. A read of the terminal it breaks off comes back
+// early (InterruptedRead tells that from the end of input). The way out of work that never
+// returns: when `limit` interrupts wait untaken (0: never), `lastWord` is written to standard
+// error and the process ends as an interrupted one does. For programs only: a plug-in never
+// installs handlers in the game's process.
+void CatchInterrupts(int limit, const char* lastWord);
+// The interrupts that came since the last call, 0 when none.
+int TakeInterrupts();
+// After a read of the terminal came back with nothing: 1 when an interrupt broke it off (it is
+// taken), 0 at the end of input. (The Windows console tells an interrupt on a thread of its own,
+// a moment after the read returns: this waits for that moment.)
+int InterruptedRead();
+// Ends the process as an interrupt ends it: on POSIX of SIGINT with its default action (so that a
+// shell running it in a loop stops too), on Windows with the exit code of a console program ended
+// by Ctrl-C (0xC000013A). Nothing is flushed: the caller flushes its streams first.
+[[noreturn]] void EndInterrupted();
 
 // ---- plug-in libraries -----------------------------------------------------------------------
 void* LibraryOpen(const char* path);

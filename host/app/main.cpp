@@ -11,6 +11,7 @@
 #include "host/app/line_input.h"
 #include "host/app/option_table.h"
 #include "host/app/validate_command.h"
+#include "host/driver/completion.h"
 #include "host/driver/scratch_copy.h"
 #include "host/driver/session.h"
 #include "host/shell/version.h"
@@ -59,7 +60,9 @@ const Option kOptions[] = {
      "every call (default: summary at the prompt, none for a script);\n"
      "breaches and failed expectations are printed at every level"},
     {kColor, "--color", "auto|always|never",
-     "colour the view (default auto: on a terminal, unless NO_COLOR is set)"},
+     "colour the view (default auto: on a terminal, unless NO_COLOR is set;\n"
+     "--color alone: always)",
+     nullptr, true, "always"},
     {kCodePage, "--codepage", "N",
      "run in code page N: 0 (the single-byte default), 932, 936, 949 or\n"
      "950; set before any plug-in loads (default: menuhost.ini's [System])"},
@@ -84,8 +87,11 @@ std::string Usage() {
            "see menuhost validate --help\n"
            "\n"
            "exit status: 0 clean; 1 contract breach, shell error or failed expectation;\n"
-           "             2 usage, game folder or script error. When a plug-in (or menuhost) "
-           "crashes,\n"
+           "             2 usage, game folder or script error (a script is checked whole before\n"
+           "             its first step runs; its mistakes go to standard error). Ctrl-C while a\n"
+           "             step runs, or twice at the prompt, ends the session after the contract\n"
+           "             check, and menuhost ends as Ctrl-C ends a program (130 in a shell).\n"
+           "             When a plug-in (or menuhost) crashes,\n"
            "             the step's journal is written out, one line on standard error names "
            "the\n"
            "             fault, the step and the plug-in, and the process ends of the fault "
@@ -303,7 +309,26 @@ int main(int argc, char** argv) {
         options.gameDir = scratchCopy;
     }
 
+    // Ctrl-C ends the session after the step that runs, with the contract check; a second one
+    // while a plug-in still has not returned ends the process at once, with this last word.
+    const std::string lastWord =
+        "\nmenuhost: Ctrl-C again while a step still runs: ended at once, without the contract "
+        "check; " +
+        (scratchCopy.empty()
+             ? "the game folder " + options.gameDir.string() + " is left as the step left it\n"
+             : "the scratch copy " + scratchCopy.string() +
+                   " is left as the step left it; remove it when done\n");
+    platform::CatchInterrupts(2, lastWord.c_str());
+    options.interrupts = [] { return platform::TakeInterrupts(); };
+    if (!prompt) {
+        options.errors = &std::cerr; // a script's mistakes, apart from what its steps show
+    }
+    if (platform::IsTerminal(1) != 0) {
+        options.width = static_cast<size_t>(platform::TerminalColumns(1));
+    }
+
     int finished = host::kExitOk;
+    bool interrupted = false;
     {
         host::Session session(options);
         session.ReportCrashes();
@@ -314,28 +339,43 @@ int main(int argc, char** argv) {
         } else if (prompt) {
             std::cout << "menuhost " << host::kVersion << " on "
                       << (scratchCopy.empty() ? "" : "a scratch copy in ")
-                      << options.gameDir.string() << "; type help for the steps, quit or "
-                      << "Ctrl-D to end\n";
-            if (host::LineInput::Edits()) {
-                host::LineInput input("> ");
-                status = session.RunLines([&](std::string* line) { return input.Next(line); },
-                                          "prompt", true);
-            } else {
-                status = session.RunStream(std::cin, "prompt", true);
-            }
+                      << options.gameDir.string()
+                      << "\ntype help for the steps; Tab completes, Ctrl-C cancels the line, quit "
+                      << "or Ctrl-D ends\n";
+            host::LineInput input("> ", [&session](const std::string& before) {
+                return host::CompleteStep(session.Shell(), before);
+            });
+            status = session.RunLines([&](std::string* line) { return input.Next(line); }, "prompt",
+                                      true);
         } else if (fromStdin) {
             status = session.RunStream(std::cin, "stdin", false);
         } else {
             status = session.RunStream(file, fs::path(c.script).filename().string(), false);
         }
         finished = session.Finish();
+        interrupted = session.Interrupted();
     }
     if (!scratchCopy.empty()) {
         if (c.keep) {
             std::cout << "menuhost: kept the scratch folder " << scratchCopy.string() << "\n";
         } else {
             fs::remove_all(scratchCopy, ec);
+            if (ec) {
+                std::cerr << "menuhost: could not remove the scratch copy " << scratchCopy.string()
+                          << " (" << ec.message() << "); remove it when done\n";
+            } else if (interrupted) {
+                std::cout << "menuhost: removed the scratch copy " << scratchCopy.string()
+                          << " (--keep keeps it)\n";
+            }
         }
+    } else if (interrupted) {
+        std::cout << "menuhost: the game folder " << options.gameDir.string()
+                  << " keeps what the session did to it\n";
+    }
+    if (interrupted) {
+        std::cout.flush();
+        std::cerr.flush();
+        platform::EndInterrupted();
     }
     if (status == host::kExitBadInput || finished == host::kExitBadInput) {
         return host::kExitBadInput;

@@ -1,5 +1,6 @@
 #include "host/app/option_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/shell/typed_text.h"
@@ -79,7 +80,13 @@ OptionsRead ReadOptions(const std::vector<std::string>& args, std::span<const Op
                        (near.empty() ? std::string() : "did you mean " + near + "? ") + seeHelp;
             return OptionsRead::kWrong;
         }
-        if (option->value != nullptr && !given) {
+        const std::vector<std::string> choices = Choices(option->value);
+        if (option->value != nullptr && !given && option->alone != nullptr) {
+            // Alone unless the next word is one of its values.
+            const bool next = i + 1 < args.size() && std::find(choices.begin(), choices.end(),
+                                                               args[i + 1]) != choices.end();
+            value = next ? args[++i] : option->alone;
+        } else if (option->value != nullptr && !given) {
             if (i + 1 >= args.size()) {
                 *problem = name + " needs a value; " + seeHelp;
                 return OptionsRead::kWrong;
@@ -89,7 +96,6 @@ OptionsRead ReadOptions(const std::vector<std::string>& args, std::span<const Op
             *problem = name + " takes no value; " + seeHelp;
             return OptionsRead::kWrong;
         }
-        const std::vector<std::string> choices = Choices(option->value);
         bool chosen = choices.empty();
         std::string list;
         for (size_t c = 0; c < choices.size(); ++c) {
@@ -115,8 +121,10 @@ std::string OptionsHelp(std::span<const Option> table, size_t column) {
         if (!o.listed) {
             continue;
         }
-        const std::string label =
-            std::string("  ") + o.name + (o.value != nullptr ? std::string(" ") + o.value : "");
+        const std::string label = std::string("  ") + o.name +
+                                  (o.value == nullptr   ? std::string()
+                                   : o.alone != nullptr ? std::string(" [") + o.value + "]"
+                                                        : std::string(" ") + o.value);
         const std::string help = o.help;
         const size_t end = help.find('\n');
         const std::string first = help.substr(0, end);

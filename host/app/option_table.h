@@ -4,9 +4,10 @@
 // is read, in order).
 //
 // Conventions: "--opt VALUE" and "--opt=VALUE" alike; a value that is one of a few words
-// ("none|summary|full") is checked here; "-" alone and every word that does not start with "-"
-// is an operand. A wrong option makes one line: what is wrong, the nearest option to a mistyped
-// one, and where help is ("see menuhost --help").
+// ("none|summary|full") is checked here, and an option with a value of its own when given alone
+// takes the next word only when it is one of those words; "-" alone and every word that does not
+// start with "-" is an operand. A wrong option makes one line: what is wrong, the nearest option to
+// a mistyped one, and where help is ("see menuhost --help").
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,10 @@ struct Option {
     const char* help;  // what it does; each line after the first follows a "\n"
     const char* alias = nullptr; // another name ("-h" for "--help")
     bool listed = true;          // in the help (false: the program's own, as --run-check)
+    // The value the option has when it is given alone ("--color" is "--color=always"); its value
+    // is then one of its words, given with "=" or as the next word, or none. None: a value that
+    // must be given.
+    const char* alone = nullptr;
 };
 
 // How reading the options ended.

@@ -292,26 +292,57 @@ std::string ExpectationsHelp() {
     return text;
 }
 
-ExpectOutcome CheckExpectation(GameShell& shell, const std::vector<std::string>& a) {
-    std::vector<std::string> names;
-    const ExpectRow* row = nullptr;
+namespace {
+
+const ExpectRow* FindRow(const std::string& name) {
     for (const ExpectRow& r : kExpectations) {
-        names.emplace_back(r.name);
-        if (a.size() >= 2 && Lower(a[1]) == r.name) {
-            row = &r;
+        if (Lower(name) == r.name) {
+            return &r;
         }
     }
+    return nullptr;
+}
+
+} // namespace
+
+bool FindExpectation(const std::string& name, std::string* usage, std::string* what) {
+    const ExpectRow* row = FindRow(name);
     if (row == nullptr) {
-        const std::string near = a.size() >= 2 ? Nearest(a[1], names) : std::string();
-        std::string known;
-        for (const std::string& name : names) {
-            known += (known.empty() ? "" : " ") + name;
-        }
-        return {ExpectOutcome::kBadInput,
-                (a.size() < 2 ? std::string("expect needs a check")
-                              : "unknown expectation \"" + a[1] + "\"") +
-                    (near.empty() ? std::string() : "; did you mean " + near + "?") +
-                    " (checks: " + known + ")"};
+        return false;
+    }
+    *usage = row->usage;
+    *what = row->what;
+    return true;
+}
+
+std::vector<std::string> ExpectationNames() {
+    std::vector<std::string> names;
+    for (const ExpectRow& r : kExpectations) {
+        names.emplace_back(r.name);
+    }
+    return names;
+}
+
+std::string UnknownExpectation(const std::vector<std::string>& a) {
+    if (a.size() >= 2 && FindRow(a[1]) != nullptr) {
+        return std::string();
+    }
+    const std::vector<std::string> names = ExpectationNames();
+    std::string known;
+    for (const std::string& name : names) {
+        known += (known.empty() ? "" : " ") + name;
+    }
+    const std::string near = a.size() >= 2 ? Nearest(a[1], names) : std::string();
+    return (a.size() < 2 ? std::string("expect needs a check")
+                         : "unknown expectation \"" + a[1] + "\"") +
+           (near.empty() ? std::string() : "; did you mean " + near + "?") + " (checks: " + known +
+           ")";
+}
+
+ExpectOutcome CheckExpectation(GameShell& shell, const std::vector<std::string>& a) {
+    const ExpectRow* row = a.size() >= 2 ? FindRow(a[1]) : nullptr;
+    if (row == nullptr) {
+        return {ExpectOutcome::kBadInput, UnknownExpectation(a)};
     }
     if (row->needsScreen && shell.Menu() == nullptr) {
         return {ExpectOutcome::kFailed, "no screen is loaded"};

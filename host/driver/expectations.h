@@ -25,4 +25,13 @@ ExpectOutcome CheckExpectation(GameShell& shell, const std::vector<std::string>&
 // The help of the expectations, made from their table.
 std::string ExpectationsHelp();
 
+// The usage of the check named (letter case ignored), as help shows it ("expect rows SUB LIST N"),
+// and what it checks; false for a check there is none of.
+bool FindExpectation(const std::string& name, std::string* usage, std::string* what);
+// Every check's name, in the table's order.
+std::vector<std::string> ExpectationNames();
+// For `words` ("expect", WHAT, ...) whose check there is none of: what is wrong, with the check
+// nearest a slip and the list of checks; empty when the check is known.
+std::string UnknownExpectation(const std::vector<std::string>& words);
+
 } // namespace host

@@ -6,6 +6,7 @@
 
 #include "host/driver/expectations.h"
 #include "host/driver/settings.h"
+#include "host/driver/step_check.h"
 #include "host/ledger/bounded_text.h"
 #include "host/shell/typed_text.h"
 
@@ -42,7 +43,7 @@ void Session::ReportCrashes() {
 }
 
 int Session::RunStep(const std::string& line, const std::string& where) {
-    const std::vector<std::string> a = SplitStep(line);
+    const StepWords a = SplitStep(line);
     if (a.empty()) {
         return kExitOk;
     }
@@ -53,13 +54,11 @@ int Session::RunStep(const std::string& line, const std::string& where) {
         ShowJournal();
         return Bad(where, message);
     };
-    const StepRow* row = FindStep(a[0]);
-    if (row == nullptr) {
-        const std::string near = Nearest(a[0], StepNames());
-        return bad("unknown step \"" + a[0] + "\"; " +
-                   (near.empty() ? std::string() : "did you mean " + near + "? ") +
-                   "type help for the list");
+    const std::string wrong = CheckStep(a, shell_, !interactive_);
+    if (!wrong.empty()) {
+        return bad(wrong);
     }
+    const StepRow* row = FindStep(a[0]);
     if (row->run == nullptr) {
         const int r = Expect(a, where);
         ShowJournal();
@@ -81,6 +80,7 @@ int Session::RunStep(const std::string& line, const std::string& where) {
     }
     // What this step posts and creates; the shell follows the results of its inputs.
     shell_.ForgetLastInput();
+    const ScreenState before = options_.viewEachStep ? CaptureScreen(shell_) : ScreenState();
     std::string problem;
     if (!row->run(shell_, *this, a, &problem)) {
         return bad(problem.empty() ? "usage: " + std::string(row->usage) + "  (" + row->what + ")"
@@ -88,14 +88,21 @@ int Session::RunStep(const std::string& line, const std::string& where) {
     }
     ShowJournal();
     if (options_.viewEachStep) {
-        Say(RenderView());
+        Say(FitLines(RenderChanges(before, shell_, options_.color, options_.width),
+                     options_.width));
     }
     return kExitOk;
 }
 
 int Session::Bad(const std::string& where, const std::string& message) {
-    Say(Paint(where + ": " + message, Ink::kProblem) + "\n");
     badInput_ = true;
+    if (!interactive_ && options_.errors != nullptr) {
+        // After what the steps before it said, so that the two streams read in order.
+        FlushOutput();
+        *options_.errors << where << ": " << message << "\n" << std::flush;
+        return kExitBadInput;
+    }
+    Say(Paint(where + ": " + message, Ink::kProblem) + "\n");
     return kExitBadInput;
 }
 
@@ -124,27 +131,95 @@ int Session::RunStream(std::istream& in, const std::string& name, bool interacti
             if (interactive) {
                 Say("> ");
             }
-            return static_cast<bool>(std::getline(in, *line));
+            return std::getline(in, *line) ? LineRead::kLine : LineRead::kEnd;
         },
         name, interactive);
 }
 
-int Session::RunLines(const std::function<bool(std::string*)>& next, const std::string& name,
-                      bool interactive) {
+bool Session::CheckScript(const std::vector<std::string>& lines, const std::string& name) {
+    bool sound = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const StepWords words = SplitStep(lines[i]);
+        if (!words.empty() && Lower(words[0]) == "quit") {
+            break; // what follows never runs
+        }
+        const std::string wrong = CheckStep(words, shell_, true);
+        if (!wrong.empty()) {
+            Bad(name + ":" + std::to_string(i + 1), wrong);
+            sound = false;
+        }
+    }
+    return sound;
+}
+
+bool Session::InterruptedDuringStep() {
+    if (!options_.interrupts || options_.interrupts() == 0) {
+        return false;
+    }
+    interrupted_ = true;
+    Say(Paint(interactive_ ? "menuhost: Ctrl-C while the step ran: the session ends"
+                           : "menuhost: Ctrl-C: the script stops here, after the step that ran",
+              Ink::kProblem) +
+        "\n");
+    return true;
+}
+
+int Session::RunLines(const LineSource& next, const std::string& name, bool interactive) {
     interactive_ = interactive;
-    std::string line;
-    int number = 0;
     int status = kExitOk;
+    std::vector<std::string> script;
+    if (!interactive) {
+        // Read and checked whole: a mistake on its last line is found before its first step runs.
+        for (std::string line; next(&line) == LineRead::kLine;) {
+            script.push_back(line);
+        }
+        // Ctrl-C while it was read (a pipe that had not ended): none of it runs.
+        if (options_.interrupts && options_.interrupts() > 0) {
+            interrupted_ = true;
+            refused_ = true;
+            Say(Paint("menuhost: Ctrl-C while the steps were read: none of them runs",
+                      Ink::kProblem) +
+                "\n");
+            return kExitOk;
+        }
+        if (!CheckScript(script, name)) {
+            refused_ = true;
+            return kExitBadInput;
+        }
+    }
+    std::string line;
+    size_t number = 0;
+    int interruptsInARow = 0;
     for (;;) {
         FlushOutput(); // the last step's output, before waiting for a line
-        if (!next(&line)) {
+        LineRead read = LineRead::kEnd;
+        if (!interactive) {
+            read = number < script.size() ? LineRead::kLine : LineRead::kEnd;
+            line = read == LineRead::kLine ? script[number] : std::string();
+        } else {
+            read = next(&line);
+        }
+        if (read == LineRead::kInterrupted) {
+            // Ctrl-C cancels the line being typed; twice in a row it ends the session.
+            if (++interruptsInARow >= 2) {
+                interrupted_ = true;
+                Say(Paint("menuhost: Ctrl-C twice: the session ends", Ink::kProblem) + "\n");
+                break;
+            }
+            Say(Paint("(the line is cancelled; Ctrl-C again, quit or Ctrl-D ends the session)",
+                      Ink::kMuted) +
+                "\n");
+            continue;
+        }
+        interruptsInARow = 0;
+        if (read == LineRead::kEnd) {
             if (interactive) {
                 Say("\n"); // the end of input (Ctrl-D) came after a prompt
             }
             break;
         }
         number++;
-        const std::vector<std::string> words = SplitStep(line);
+        const StepWords words = SplitStep(line);
         if (!words.empty() && Lower(words[0]) == "quit") {
             break;
         }
@@ -157,6 +232,9 @@ int Session::RunLines(const std::function<bool(std::string*)>& next, const std::
         }
         if (r == kExitBreach) {
             status = kExitBreach;
+        }
+        if (InterruptedDuringStep()) {
+            break;
         }
     }
     interactive_ = false;
@@ -182,7 +260,8 @@ std::string Session::Paint(const std::string& text, Ink ink) const {
 }
 
 std::string Session::RenderView() {
-    return host::RenderView(shell_, failedExpectations_, options_.color);
+    return FitLines(host::RenderView(shell_, failedExpectations_, options_.color, options_.width),
+                    options_.width);
 }
 
 void Session::ShowJournal() {
@@ -208,7 +287,7 @@ void Session::ShowJournal() {
         } else if (standsOut) {
             text += Paint("  | " + line, Ink::kProblem) + "\n";
         } else if (options_.journal == JournalLevel::kSummary && note) {
-            text += Paint("  | " + line, Ink::kMuted) + "\n";
+            text += FitLines(Paint("  | " + line, Ink::kMuted) + "\n", options_.width);
         }
         if (!standsOut && !note) {
             // Service calls start with the service's tag ("MMG LockPilotRoster ..."); acquiring
@@ -230,10 +309,14 @@ void Session::ShowJournal() {
             total += count;
             each += Format("%s%s %d", each.empty() ? "" : ", ", service.c_str(), count);
         }
-        text = Paint(Format("  | %d call(s): %s%s", total, each.c_str(),
-                            breaches == 0 ? "" : Format("; %zu BREACH(ES)", breaches).c_str()),
-                     breaches == 0 ? Ink::kMuted : Ink::kProblem) +
-               "\n" + text;
+        // Cut to the width like the view; what stands out is never cut.
+        text = FitLines(
+                   Paint(Format("  | %d call(s): %s%s", total, each.c_str(),
+                                breaches == 0 ? "" : Format("; %zu BREACH(ES)", breaches).c_str()),
+                         breaches == 0 ? Ink::kMuted : Ink::kProblem) +
+                       "\n",
+                   breaches == 0 ? options_.width : 0) +
+               text;
     }
     Say(text);
 }
@@ -251,7 +334,7 @@ int Session::Finish() {
         crashReport_->NoteStep("", "");
     }
     shell_.Close();
-    if (!shell_.IsOpen()) {
+    if (!shell_.IsOpen() || refused_) {
         // Nothing ran: a contract check here would only pretend that something passed.
         badInput_ = true;
         return kExitBadInput;

@@ -1,21 +1,26 @@
 // A menuhost session: a game shell over one game folder (host/shell/game_shell.h), driven by
 // steps from a script or a person at a prompt. After each step it shows the journal (as much as
-// its level asks) and the view; it checks expectations, keeps the counts of what went wrong and,
-// when asked, reports a crash. The game folder's settings: settings.h. Steps and expectations:
-// steps.h and expectations.h, one table each (help prints them).
+// its level asks) and what the step changed on the screen (the `show` step shows all of it); it
+// checks expectations, keeps the counts of what went wrong and, when asked, reports a crash. The
+// game folder's settings: settings.h. Steps and expectations: steps.h and expectations.h, one
+// table each (help prints them). A script is read and checked whole (step_check.h) before its
+// first step runs.
 //
 // Return convention: steps and whole runs answer an exit status: kExitOk (0) clean, kExitBreach
 // (1) a contract breach, shell error or failed expectation, kExitBadInput (2) bad input (usage,
-// game folder, script). A crash ends the process of the fault itself (see ReportCrashes). Open
-// answers 1 when the folder is open and 0 with a message.
+// game folder, script). A crash ends the process of the fault itself (see ReportCrashes); an
+// interrupt (Ctrl-C) ends the steps early, and Interrupted() says so. Open answers 1 when the
+// folder is open and 0 with a message.
 //
 // One Session at a time per process (the host's framework binding is process-wide).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/driver/crash_report.h"
 #include "host/driver/steps.h"
@@ -41,10 +46,21 @@ enum class JournalLevel {
 // The shell's options (the game folder, the plug-ins), and how the session shows what happens.
 struct SessionOptions : ShellOptions {
     std::ostream* out = nullptr; // view and journal; none: silent
-    bool viewEachStep = true;
+    // A script's mistakes, "FILE:LINE: what is wrong; what to do"; none: in `out` with the rest.
+    // A person at the prompt reads them in `out`.
+    std::ostream* errors = nullptr;
+    bool viewEachStep = true; // what each step changed on the screen; `show` shows all of it
     JournalLevel journal = JournalLevel::kFull;
     bool color = false; // ANSI colours in the view and the journal
+    size_t width = 0;   // the view's lines are cut to this many columns (0: never)
+    // The interrupts (Ctrl-C) that came since it was last asked; none: never interrupted.
+    std::function<int()> interrupts;
 };
+
+// How a person's line was read: a line, the end of input, or an interrupt (Ctrl-C) that cancelled
+// the line being typed.
+enum class LineRead { kLine, kEnd, kInterrupted };
+using LineSource = std::function<LineRead(std::string* line)>;
 
 class Session final : public StepOutput {
 public:
@@ -61,13 +77,18 @@ public:
     // One step; returns kExitOk, kExitBreach (a failed expectation) or kExitBadInput. `where`
     // names the step in messages ("main.tour:12").
     int RunStep(const std::string& line, const std::string& where);
-    // Runs every line; stops at bad input. Interactive: a person types after a "> " prompt
-    // (typed steps are not echoed, a mistake never stops the session, the end of input ends
-    // the prompt's line).
+    // Runs every line. A script (not interactive) is read whole and checked first: with a mistake
+    // nothing runs, each mistake is told and the answer is kExitBadInput; then its steps run in
+    // order, up to the first bad input. Interactive: a person types after a "> " prompt (typed
+    // steps are not echoed, a mistake never stops the session, the end of input ends the
+    // prompt's line). Either way an interrupt while a step runs ends the steps after it.
     int RunStream(std::istream& in, const std::string& name, bool interactive);
-    // The same with lines from `next` (false at the end of input), which prompts by itself.
-    int RunLines(const std::function<bool(std::string*)>& next, const std::string& name,
-                 bool interactive);
+    // The same with lines from `next`, which prompts by itself. At the prompt an interrupt
+    // cancels the line being typed; a second one in a row ends the steps.
+    int RunLines(const LineSource& next, const std::string& name, bool interactive);
+    // The steps were ended by an interrupt (Ctrl-C); what Finish says is still the whole
+    // contract check.
+    bool Interrupted() const { return interrupted_; }
     // Leaves the screen, checks the contract one last time and prints the summary; the exit
     // status of the whole session.
     int Finish();
@@ -92,6 +113,10 @@ public:
 
 private:
     int Bad(const std::string& where, const std::string& message);
+    // Every line of a script checked before any runs; false (each mistake told) when one is bad.
+    bool CheckScript(const std::vector<std::string>& lines, const std::string& name);
+    // An interrupt came while the last step ran: said, and the steps end.
+    bool InterruptedDuringStep();
     int Expect(const std::vector<std::string>& words, const std::string& where);
     int Fail(const std::string& where, const std::string& what);
     void ShowJournal();
@@ -102,6 +127,8 @@ private:
     bool badInput_ = false;
     bool finished_ = false;
     bool interactive_ = false;
+    bool interrupted_ = false;
+    bool refused_ = false; // a script refused whole: nothing ran, and nothing is checked
     std::unique_ptr<CrashReport> crashReport_; // none: crashes are not reported
 };
 

@@ -4,11 +4,12 @@
 #include "host/ledger/bounded_text.h"
 #include "host/shell/file_faults.h"
 #include "host/shell/typed_text.h"
+#include "platform/platform.h"
 
 namespace host {
 
-std::vector<std::string> SplitStep(const std::string& line) {
-    std::vector<std::string> words;
+StepWords SplitStep(const std::string& line) {
+    StepWords words;
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
@@ -18,6 +19,7 @@ std::vector<std::string> SplitStep(const std::string& line) {
             break;
         }
         std::string word;
+        words.quoted.push_back(line[i] == '"');
         if (line[i] == '"') {
             ++i;
             while (i < line.size() && line[i] != '"') {
@@ -121,6 +123,65 @@ bool Event(GameShell& s, StepOutput&, const Args& a, std::string*) {
     return true;
 }
 
+// "rows 3 and 7", "rows 1, 4 and 9".
+std::string RowNumbers(const std::vector<size_t>& rows) {
+    std::string text = rows.size() == 1 ? "row " : "rows ";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == rows.size() ? " and " : ", ") + std::to_string(rows[i]);
+    }
+    return text;
+}
+
+// The row of list `c` that `word` names. An unquoted number is a row's index (checked by the
+// shell); any other word is a row's text, matched exactly, else ignoring letter case. -1 with
+// *problem when no row has that text, or more than one (their indexes then choose).
+int32_t ChooseRow(const HostControl& c, const Args& a, int32_t sub, int32_t list,
+                  std::string* problem) {
+    int32_t row = -1;
+    if (!a.Quoted(3) && ParseInt(a[3], &row)) {
+        return row;
+    }
+    const std::string& text = a[3];
+    const std::string where = Format("list %d of sub-menu %d", list, sub);
+    for (const bool ignoreCase : {false, true}) {
+        std::vector<size_t> rows;
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            const bool same =
+                ignoreCase ? platform::MbCompareNoCase(c.items[i].text.c_str(), text.c_str()) == 0
+                           : c.items[i].text == text;
+            if (same) {
+                rows.push_back(i);
+            }
+        }
+        if (rows.size() == 1) {
+            return static_cast<int32_t>(rows[0]);
+        }
+        if (rows.size() > 1) {
+            *problem =
+                Format("%s has %zu rows %s: %s; choose one by its index, e.g. select %d "
+                       "%d %zu",
+                       where.c_str(), rows.size(), Quote(text.c_str(), text.size() + 1).c_str(),
+                       RowNumbers(rows).c_str(), sub, list, rows[0]);
+            return -1;
+        }
+    }
+    std::vector<std::string> texts;
+    texts.reserve(c.items.size());
+    for (const HostControl::Item& item : c.items) {
+        texts.push_back(item.text);
+    }
+    std::string nearest;
+    for (size_t i : NearestNames(text, texts, 3)) {
+        nearest += (nearest.empty() ? "; nearest: " : ", ") + std::to_string(i) + " " +
+                   Quote(texts[i].c_str(), texts[i].size() + 1);
+    }
+    *problem = where + " has no row " + Quote(text.c_str(), text.size() + 1) + nearest + "; " +
+               (c.items.empty() ? std::string("the list is empty")
+                                : Format("give a row's index (0 to %zu) or its text in quotes",
+                                         c.items.size() - 1));
+    return -1;
+}
+
 bool Select(GameShell& s, StepOutput&, const Args& a, std::string* problem) {
     int32_t sub = 0;
     int32_t list = 0;
@@ -129,27 +190,30 @@ bool Select(GameShell& s, StepOutput&, const Args& a, std::string* problem) {
     }
     HostPage* page = s.Menu()->SubMenu(sub);
     const HostControl* c = page != nullptr ? page->Find(list, kKindList) : nullptr;
-    // A row by its number, or by its exact text.
-    int32_t row = -1;
-    if (c != nullptr && !ParseInt(a[3], &row)) {
-        row = -1;
-        for (size_t i = 0; i < c->items.size(); ++i) {
-            if (c->items[i].text == a[3]) {
-                row = static_cast<int32_t>(i);
-                break;
-            }
-        }
+    const int32_t row = c != nullptr ? ChooseRow(*c, a, sub, list, problem) : -1;
+    if (c != nullptr && row < 0 && !problem->empty()) {
+        return false;
     }
     switch (s.Select(sub, list, row)) {
     case GameShell::Selected::kNoSuchList:
         *problem = Format("sub-menu %d has no list %d; ", sub, list) + ListsOnMenu(*s.Menu());
         return false;
-    case GameShell::Selected::kNoSuchRow:
+    case GameShell::Selected::kNoSuchRow: {
         *problem = Format("list %d of sub-menu %d has no row %s; ", list, sub, a[3].c_str()) +
-                   (c->items.empty() ? std::string("it is empty")
-                                     : Format("give a row from 0 to %zu or a row's exact text",
+                   (c->items.empty() ? std::string("the list is empty")
+                                     : Format("give a row's index (0 to %zu) or its text in quotes",
                                               c->items.size() - 1));
+        // A row whose text is that number is chosen by its text, in quotes.
+        for (size_t i = 0; i < c->items.size(); ++i) {
+            if (c->items[i].text == a[3]) {
+                *problem +=
+                    Format("; row %zu reads %s: select %d %d \"%s\"", i,
+                           Quote(a[3].c_str(), a[3].size() + 1).c_str(), sub, list, a[3].c_str());
+                break;
+            }
+        }
         return false;
+    }
     case GameShell::Selected::kIgnored:
     case GameShell::Selected::kSent:
         break;
@@ -243,6 +307,11 @@ bool Show(GameShell&, StepOutput& out, const Args& a, std::string*) {
 bool JournalStep(GameShell& s, StepOutput& out, const Args& a, std::string*) {
     if (a.size() != 1) {
         return false;
+    }
+    if (s.Journal().Dropped() > 0) {
+        out.Say(Format("  | (the first %zu lines are no longer kept: the journal keeps the latest "
+                       "%zu KiB; --journal full prints every call as it comes)\n",
+                       s.Journal().Dropped(), Journal::kKeptBytes / 1024));
     }
     for (const std::string& l : s.Journal().Lines()) {
         out.Say("  | " + l + "\n");

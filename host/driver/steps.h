@@ -21,7 +21,12 @@ protected:
     ~StepOutput() = default;
 };
 
-using StepWords = std::vector<std::string>;
+// A step's words, and which of them were written in double quotes: a quoted word is always a
+// text, never a number ("select 6 1 \"1967\"" is the row whose text is 1967).
+struct StepWords : std::vector<std::string> {
+    std::vector<bool> quoted; // by word; a word past its end was not quoted
+    bool Quoted(size_t i) const { return i < quoted.size() && quoted[i]; }
+};
 // Runs one step. false with `problem` set: the step cannot be done as typed (the message says
 // why); false with `problem` empty: the words do not fit the step's usage.
 using StepFn = bool (*)(GameShell& shell, StepOutput& out, const StepWords& a,
@@ -46,6 +51,6 @@ std::string StepsHelp();
 std::string HelpText();
 
 // Splits a step line into words; double quotes group words with spaces ("" is an empty word).
-std::vector<std::string> SplitStep(const std::string& line);
+StepWords SplitStep(const std::string& line);
 
 } // namespace host

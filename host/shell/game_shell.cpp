@@ -127,6 +127,17 @@ std::string GameShell::ScreenNames() const {
     return names;
 }
 
+std::string GameShell::UnknownScreen(const std::string& name) const {
+    std::vector<std::string> names;
+    for (const ScreenConfig& s : settings_.screens) {
+        names.push_back(s.name);
+    }
+    const std::string near = Nearest(name, names);
+    return "no screen named " + name + " in menuhost.ini; " +
+           (near.empty() ? std::string() : "did you mean " + near + "? ") + "its screens are " +
+           ScreenNames();
+}
+
 fs::path GameShell::LibraryPath() const {
     return library_ != nullptr ? library_->Path() : fs::path();
 }
@@ -152,14 +163,7 @@ int GameShell::Load(const std::string& requested, std::string* error) {
     const std::string name = requested.empty() ? settings_.startScreen : requested;
     const ScreenConfig* config = FindScreen(name);
     if (config == nullptr) {
-        std::vector<std::string> names;
-        for (const ScreenConfig& s : settings_.screens) {
-            names.push_back(s.name);
-        }
-        const std::string near = Nearest(name, names);
-        *error = "no screen named " + name + " in menuhost.ini; " +
-                 (near.empty() ? std::string() : "did you mean " + near + "? ") +
-                 "its screens are " + ScreenNames();
+        *error = UnknownScreen(name);
         return 0;
     }
     Leave();
@@ -234,6 +238,10 @@ void GameShell::Leave() {
     services_.registry.Register("MNU", nullptr);
     menu_.reset();
     DestroyIniDocument(&menuDocument_);
+    // The game writes a pilot's file once the pilot exists, at the latest as the screen that
+    // made the pilot is left; a main screen that finds no file for the current pilot makes a new
+    // pilot, so without it every return to the main screen would add one.
+    WriteCurrentPilotFile();
     services_.journal.Note("screen " + screenName_ + " left");
     screenName_.clear();
     Watch();
@@ -398,7 +406,6 @@ void GameShell::FollowResults(size_t firstNew) {
                                 result.second,
                                 services_.data.Missions()->DescribeCurrentMission().c_str()));
             Leave();
-            WriteCurrentPilotFile();
             return;
         }
         std::string error;

@@ -68,8 +68,10 @@ public:
     // loads its library and calls InitMenuCode. 0 with a message for an unknown screen (with the
     // nearest name and the list), a menu document in error or a library that does not load.
     [[nodiscard]] int LoadScreen(const std::string& name, std::string* error);
-    // ExitMenuCode, the contract check of the screen's end (reported in the journal), and the
-    // library closed. Nothing when no screen is loaded.
+    // ExitMenuCode, the contract check of the screen's end (reported in the journal), the library
+    // closed, and the current pilot's file written when it is missing (WriteCurrentPilotFile).
+    // Nothing when no screen is loaded. Every way a screen ends (another screen loaded, a result
+    // that leaves or flies, Close) leaves it so.
     void LeaveScreen();
     // `watcher` is told whenever the loaded screen changes, and with the settings of a screen
     // just before its library loads (its start-up code runs then; none otherwise), as a crash
@@ -111,7 +113,8 @@ public:
     // ---- between screens --------------------------------------------------------------------
 
     // Writes the current pilot's file when the roster names one that does not exist, as the game
-    // does once the pilot exists (pilot_files.h). 1 when a file was written.
+    // does once the pilot exists (pilot_files.h): every screen left does it, and a driver may ask
+    // for it earlier. 1 when a file was written.
     int WriteCurrentPilotFile();
     // The plug-ins' allocations and frees since the last call, as one line of the journal (a
     // driver calls it before it shows a step's journal).
@@ -138,6 +141,8 @@ public:
     }
     // The screens of the settings, "Main, SingleMission".
     std::string ScreenNames() const;
+    // That no screen is named `name`, with the nearest name and the list, as LoadScreen says it.
+    std::string UnknownScreen(const std::string& name) const;
     const std::filesystem::path& GameDir() const { return options_.gameDir; }
     // A plug-in-style path of the game folder ("menus\main.ini") on this system.
     std::filesystem::path GamePath(const std::string& relative) const;

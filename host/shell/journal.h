@@ -5,6 +5,10 @@
 // promise of the shell contract (a service not released, a document not given back, a directory
 // not popped, memory left behind); breaches are also journal lines, and any breach makes the
 // session's exit status non-zero. The journal never fails and never throws into a plug-in's call.
+//
+// A session may stay open for hours: the journal keeps its latest lines only, about
+// kKeptBytes of them, once they have been shown (MarkShown); older lines are dropped and counted.
+// Breaches, errors and warnings are kept whole.
 #pragma once
 
 #include <cstddef>
@@ -44,19 +48,28 @@ public:
     // The text names the file and line and what to do. Warnings do not change the exit status.
     void Warn(const std::string& what);
 
+    // The lines kept, oldest first: every line not yet shown, and the latest of those shown.
     const std::vector<std::string>& Lines() const { return lines_; }
+    // Lines recorded and then dropped to keep the journal small.
+    size_t Dropped() const { return dropped_; }
     const std::vector<std::string>& Warnings() const { return warnings_; }
     const std::vector<std::string>& Breaches() const { return breaches_; }
     const std::vector<std::string>& Errors() const { return errors_; }
-    // Lines recorded since the last call (the driver prints them after each step).
-    std::vector<std::string> TakeNew();
-    // Where the lines not yet taken begin in Lines(), and marking them all taken: for a reader
-    // that looks at a step's lines in place instead of copying them.
+    // Where the lines not yet shown begin in Lines(), and marking them all shown: for a reader
+    // that looks at a step's lines in place instead of copying them. Marking may drop the oldest
+    // lines, so an index into Lines() holds only until the next MarkShown.
     size_t FirstNew() const { return shown_; }
-    void MarkShown() { shown_ = lines_.size(); }
+    void MarkShown();
+
+    // What the kept lines may cost (their bytes and a string each) before the oldest are dropped.
+    static constexpr size_t kKeptBytes = 512u * 1024u;
 
 private:
+    void Add(std::string line);
+
     std::vector<std::string> lines_;
+    size_t cost_ = 0; // of lines_, as kKeptBytes counts it
+    size_t dropped_ = 0;
     std::vector<std::string> breaches_;
     std::vector<std::string> errors_;
     std::vector<std::string> warnings_;

@@ -44,19 +44,9 @@ std::vector<int32_t> PressableButtons(HostMenu& menu) {
     return ids;
 }
 
-// Between visits the game writes the current pilot's file, as the shell's "pilotfile" step
-// does: without it a main screen that makes a pilot when the current one has no file makes one
-// on every visit, and the roster (and every later visit) grows without end.
-bool BetweenVisits(Probe& p) {
-    return p.Step("pilotfile");
-}
-
 // The screen loaded afresh, a new replay starting with its load.
 bool Fresh(Probe& p) {
     if (!p.Shell().CurrentScreen().empty() && !p.Step("leave")) {
-        return false;
-    }
-    if (!BetweenVisits(p)) {
         return false;
     }
     p.Begin();
@@ -153,7 +143,7 @@ void Cycles(Probe& p) {
     for (int i = 1; i <= cycles; ++i) {
         p.Begin();
         if (!p.Step("load " + p.Screen(), Format("InitMenuCode of cycle %d", i)) ||
-            !p.Step("leave", Format("ExitMenuCode of cycle %d", i)) || !BetweenVisits(p)) {
+            !p.Step("leave", Format("ExitMenuCode of cycle %d", i))) {
             return;
         }
         const size_t live = LiveBlocks(p.Shell());

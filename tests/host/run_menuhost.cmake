@@ -2,7 +2,8 @@ cmake_policy(VERSION 3.25)
 # Runs menuhost with the given arguments in an empty working folder and checks its exit status,
 # what it says (and does not say), and that it leaves nothing behind.
 #   -DPROGRAM= -DEMULATOR= -DARGS=<list; %WORK% is this run's folder> -DSTATUS= -DOUTPUT=<regex>
-#   -DABSENT=<regex that must not match> -DINPUT=<file fed to standard input> -DKEPT=<1: the
+#   -DABSENT=<regex that must not match> -DERRORS=<regex standard error alone must match>
+#   -DINPUT=<file fed to standard input> -DKEPT=<1: the
 #   output names a scratch folder kept under %WORK%/scratch> -DWORK=<folder for this run>
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/cwd ${WORK}/scratch)
@@ -19,6 +20,9 @@ if(NOT "${status}" STREQUAL "${STATUS}")
 endif()
 if(NOT all MATCHES "${OUTPUT}")
   message(FATAL_ERROR "menuhost's output does not match \"${OUTPUT}\"\n${all}")
+endif()
+if(ERRORS AND NOT err MATCHES "${ERRORS}")
+  message(FATAL_ERROR "menuhost's standard error does not match \"${ERRORS}\"\n${err}")
 endif()
 if(ABSENT AND all MATCHES "${ABSENT}")
   message(FATAL_ERROR "menuhost's output matches \"${ABSENT}\", which it must not\n${all}")

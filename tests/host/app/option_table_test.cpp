@@ -10,7 +10,7 @@
 namespace host {
 namespace {
 
-enum { kData, kKeep, kJournal, kHelp, kHidden };
+enum { kData, kKeep, kJournal, kHelp, kHidden, kColor };
 
 const Option kTable[] = {
     {kData, "--data", "DIR", "work on DIR"},
@@ -18,6 +18,7 @@ const Option kTable[] = {
     {kJournal, "--journal", "none|summary|full", "how much of the journal is shown"},
     {kHelp, "--help", nullptr, "this text", "-h"},
     {kHidden, "--secret", "X", "the program's own", nullptr, false},
+    {kColor, "--color", "auto|always|never", "colour", nullptr, true, "always"},
 };
 
 // What reading `args` took, one "id=value" (or "operand=word") a word, and how it ended.
@@ -59,6 +60,19 @@ TEST(OptionTableTest, EachWordIsTakenInOrder) {
          {"operand=a.tour", "operand=-", "1=", "operand=b"}},
         {"an option that stops", {"-h", "--frobnicate"}, OptionsRead::kStopped, {"3="}},
         {"an unlisted option is known", {"--secret", "s"}, OptionsRead::kAll, {"4=s"}},
+        // An option with a value of its own when alone takes the next word only when it is one
+        // of its values.
+        {"alone, last", {"--color"}, OptionsRead::kAll, {"5=always"}},
+        {"alone, before an operand",
+         {"--color", "a.tour"},
+         OptionsRead::kAll,
+         {"5=always", "operand=a.tour"}},
+        {"alone, before an option", {"--color", "--keep"}, OptionsRead::kAll, {"5=always", "1="}},
+        {"with its value apart",
+         {"--color", "never", "a.tour"},
+         OptionsRead::kAll,
+         {"5=never", "operand=a.tour"}},
+        {"with its value after =", {"--color=auto"}, OptionsRead::kAll, {"5=auto"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -82,6 +96,7 @@ TEST(OptionTableTest, AWrongOptionIsOneLineAndStopsTheReading) {
         {{"--data"}, "--data needs a value; see prog --help"},
         {{"--keep=1"}, "--keep takes no value; see prog --help"},
         {{"--journal", "loud"}, "--journal takes none, summary or full, not \"loud\""},
+        {{"--color=loud"}, "--color takes auto, always or never, not \"loud\""},
         {{"--keep", "--frobnicate", "--data"}, "unknown option --frobnicate; see prog --help"},
     };
     for (const auto& row : rows) {
@@ -107,7 +122,8 @@ TEST(OptionTableTest, HelpListsTheListedOptionsInAColumn) {
                                        "                and say where\n"
                                        "  --journal none|summary|full  how much of the journal is "
                                        "shown\n"
-                                       "  --help        this text\n");
+                                       "  --help        this text\n"
+                                       "  --color [auto|always|never]  colour\n");
     EXPECT_EQ(OptionsHelp(wide, 10), "  --a-rather-long-name VALUE  fits beside\n"
                                      "  --a-rather-long-name-too VALUE\n"
                                      "          does not fit beside the name in ninety columns, "

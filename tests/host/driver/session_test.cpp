@@ -17,6 +17,9 @@ TEST(SplitStepTest, QuotesGroupWordsAndHashStartsAComment) {
               (std::vector<std::string>{"expect", "value", "f.ini", "S", "K", "Ilona Varga"}));
     EXPECT_EQ(SplitStep("  select 6 2 \"\"\r"), (std::vector<std::string>{"select", "6", "2", ""}));
     EXPECT_TRUE(SplitStep("# only a comment").empty());
+    // Which words were quoted: a quoted number is a text.
+    EXPECT_EQ(SplitStep("select 6 1 \"1967\" 12").quoted,
+              (std::vector<bool>{false, false, false, true, false}));
 }
 
 TEST(SessionSettingsTest, BadSettingsAreRefusedWithFileAndLine) {
@@ -155,15 +158,17 @@ TEST(SessionLoadingTest, MissingLibrariesAndMenusAreRefusedAtOpen) {
     }
 }
 
-// Mistakes are answered with what is wrong and what would be right.
+// Mistakes are answered with what is wrong and what would be right (worded for a script: these
+// steps come from no prompt).
 TEST(SessionDriverTest, MistakesAreAnsweredWithSuggestionsAndTheChoices) {
     struct Case {
         const char* step;
         const char* message;
     } cases[] = {
-        {"pres 2", "t:1: unknown step \"pres\"; did you mean press? type help"},
+        {"pres 2", "t:1: unknown step \"pres\"; did you mean press? menuhost --help lists the "
+                   "steps"},
         {"expcet screen Main", "did you mean expect?"},
-        {"frobnicate", "unknown step \"frobnicate\"; type help for the list"},
+        {"frobnicate", "unknown step \"frobnicate\"; menuhost --help lists the steps"},
         {"press 99", "the menu has no button 99; its buttons: 1 Exit, 2 Instant Action, 3 "},
         {"load Mian", "no screen named Mian in menuhost.ini; did you mean Main? its screens are "
                       "Main, SingleMission"},
@@ -244,6 +249,61 @@ TEST(SessionJournalTest, EveryLevelChecksTheSameAndShowsWhatStandsOut) {
         if (c.summary) {
             // The leave step's line names its breach.
             EXPECT_NE(text.find("; 1 BREACH(ES)"), std::string::npos) << text;
+        }
+    }
+}
+
+// A row is chosen by its index (an unquoted number) or by its text (anything else; always when
+// quoted): exactly first, then ignoring letter case. A text two rows share, or no row has, is
+// refused with what would choose. The sample game's setup page lists the years 1958 to 1975,
+// two aircraft named Swift (rows 7 and 8) and the times of day with Dusk at row 6.
+TEST(SessionRowChoiceTest, QuotedTextsAndUnquotedIndexesChooseRows) {
+    struct Case {
+        const char* name;
+        const char* step;
+        int list;
+        int selected;        // the list's selected row after the step; -1: refused
+        const char* message; // found in what the session says when refused
+    } const cases[] = {
+        {"a quoted number is a row's text", "select 6 1 \"1967\"", 1, 9, nullptr},
+        {"an unquoted number is an index", "select 6 1 3", 1, 3, nullptr},
+        {"an index past the rows", "select 6 1 1967", 1, -1,
+         "list 1 of sub-menu 6 has no row 1967; give a row's index (0 to 17) or its text in "
+         "quotes; row 9 reads \"1967\": select 6 1 \"1967\""},
+        {"exact text", "select 6 5 Dusk", 5, 6, nullptr},
+        {"text ignoring case", "select 6 5 dusk", 5, 6, nullptr},
+        {"quoted text ignoring case", "select 6 2 \"SEA HAWK\"", 2, 4, nullptr},
+        {"two rows with the text", "select 6 2 Swift", 2, -1,
+         "list 2 of sub-menu 6 has 2 rows \"Swift\": rows 7 and 8; choose one by its index, e.g. "
+         "select 6 2 7"},
+        {"two rows ignoring case", "select 6 2 \"swift\"", 2, -1,
+         "list 2 of sub-menu 6 has 2 rows \"swift\": rows 7 and 8"},
+        {"the second of two by its index", "select 6 2 8", 2, 8, nullptr},
+        {"no row: the nearest suggested", "select 6 5 dsk", 5, -1,
+         "list 5 of sub-menu 6 has no row \"dsk\"; nearest: 6 \"Dusk\"; give a row's index (0 to "
+         "7) or its text in quotes"},
+        {"no row and none near", "select 6 5 \"zzzzzzzz\"", 5, -1,
+         "list 5 of sub-menu 6 has no row \"zzzzzzzz\"; give a row's index (0 to 7) or its text in "
+         "quotes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        std::ostringstream out;
+        auto session = OpenSession(folder, PORTICO_PLUGIN, &out);
+        ASSERT_EQ(session->RunStep("load SingleMission", "t:1"), kExitOk) << out.str();
+        const HostControl* list = session->Shell().Menu()->SubMenu(6)->Find(c.list, kKindList);
+        ASSERT_NE(list, nullptr);
+        const int32_t before = list->selected;
+        out.str("");
+        EXPECT_EQ(session->RunStep(c.step, "t:2"), c.selected >= 0 ? kExitOk : kExitBadInput)
+            << out.str();
+        if (c.selected >= 0) {
+            EXPECT_EQ(list->selected, c.selected);
+        } else {
+            EXPECT_EQ(list->selected, before) << "a refused choice selects nothing";
+            EXPECT_NE(out.str().find(std::string("t:2: ") + c.message), std::string::npos)
+                << out.str();
         }
     }
 }
@@ -342,19 +402,114 @@ TEST(SessionDriverTest, PromptReadsStepsUntilQuitAndKeepsGoingAfterMistakes) {
     EXPECT_EQ(text.rfind("> ", 0), 0u);
     EXPECT_NE(text.find("\n  load [SCREEN] "), std::string::npos);
     EXPECT_EQ(text.find("-- load Main"), std::string::npos) << "typed steps are not echoed";
-    EXPECT_NE(text.find("prompt:2: unknown step \"fly\""), std::string::npos);
+    EXPECT_NE(text.find("prompt:2: unknown step \"fly\"; type help for the list"),
+              std::string::npos);
     EXPECT_EQ(session->Shell().CurrentScreen(), "Main"); // "leave" came after quit
-    EXPECT_EQ(session->Finish(), kExitOk);       // a typing mistake at the prompt is no failure
+    EXPECT_EQ(session->Finish(), kExitOk); // a typing mistake at the prompt is no failure
 }
 
-TEST(SessionDriverTest, ScriptStopsAtTheFirstBadStep) {
+// A script is read and checked whole before its first step runs: a mistake anywhere, its last
+// line too, runs nothing and is told on the error stream as FILE:LINE: what is wrong; what to do,
+// every mistake of the script at once.
+TEST(SessionScriptTest, AMistakeAnywhereRunsNothing) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<const char*> errors; // each a line of the error stream, in order
+    } const cases[] = {
+        {"unknown step on the last line",
+         "load Main\npress 3\nfly away\n",
+         {"t.tour:3: unknown step \"fly\"; menuhost --help lists the steps"}},
+        {"a word missing on the last line, no line end",
+         "load Main\npress 3\nselect 6 2",
+         {"t.tour:3: select needs ROW|\"TEXT\"; usage: select SUB LIST ROW|\"TEXT\"  (the player "
+          "selects a row; the shell sends the list's command)"}},
+        {"a word too many",
+         "load Main\nleave now\n",
+         {"t.tour:2: leave takes no word after it; \"now\" is one word too many; usage: leave  "
+          "(ExitMenuCode, the contract check, unload)"}},
+        {"no number where one belongs",
+         "load Main\npress two\n",
+         {"t.tour:2: press takes a number for ID there, not \"two\"; usage: press ID  (the player "
+          "presses button ID (input event kind 3))"}},
+        {"a fixed word mistyped",
+         "failio 3 of\n",
+         {"t.tour:1: failio takes \"on\" there, not \"of\"; usage: failio N [on]"}},
+        {"a count below 0",
+         "failalloc * -1\n",
+         {"t.tour:1: failalloc takes a number of 0 or more for N there, not \"-1\""}},
+        {"an unknown screen",
+         "load Mian\n",
+         {"t.tour:1: no screen named Mian in menuhost.ini; did you mean Main? its screens are "
+          "Main, SingleMission"}},
+        {"an unknown check",
+         "load Main\nexpect valeu a b c d\n",
+         {"t.tour:2: unknown expectation \"valeu\"; did you mean value? (checks: "}},
+        {"a check's word missing",
+         "load Main\nexpect posted 3\n",
+         {"t.tour:2: expect posted needs VALUE; usage: expect posted KIND VALUE  (the last step "
+          "posted this result)"}},
+        {"every mistake told",
+         "lod Main\npress 3\nkey\n",
+         {"t.tour:1: unknown step \"lod\"; did you mean load? menuhost --help lists the steps",
+          "t.tour:3: key needs CODE; usage: key CODE [FLAGS]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        const std::string roster = folder.Read("pilots/roster.ini");
+        std::ostringstream out;
+        std::ostringstream errors;
+        SessionOptions options;
+        options.gameDir = folder.Root();
+        options.pluginFiles = {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}};
+        options.out = &out;
+        options.errors = &errors;
+        Session session(options);
+        std::string error;
+        ASSERT_EQ(session.Open(&error), 1) << error;
+        std::istringstream script(c.script);
+        EXPECT_EQ(session.RunStream(script, "t.tour", false), kExitBadInput);
+        EXPECT_EQ(session.Finish(), kExitBadInput);
+        // Nothing ran: no step was echoed, no screen loaded, the roster as it was, and no
+        // contract check claims anything.
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(session.Shell().Journal().Lines().size(), 0u)
+            << session.Shell().Journal().Lines().front();
+        EXPECT_EQ(folder.Read("pilots/roster.ini"), roster);
+        std::istringstream told(errors.str());
+        std::string line;
+        for (const char* expected : c.errors) {
+            ASSERT_TRUE(std::getline(told, line)) << errors.str();
+            EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+        }
+        EXPECT_FALSE(std::getline(told, line)) << "told more: " << line;
+    }
+}
+
+// What only the screen can tell (its buttons, lists and rows) is found when the step runs: the
+// script stops there, after the steps before it, and says so on the error stream.
+TEST(SessionScriptTest, AStepTheScreenRefusesStopsTheScriptThere) {
     GameFolder folder;
     std::ostringstream out;
-    auto session = OpenSession(folder, PORTICO_PLUGIN, &out);
-    std::istringstream script("load Main\nselect 1\nleave\n");
-    EXPECT_EQ(session->RunStream(script, "t.tour", false), kExitBadInput);
-    EXPECT_NE(out.str().find("t.tour:2: usage: select SUB LIST ROW"), std::string::npos);
-    EXPECT_EQ(session->Shell().CurrentScreen(), "Main");
+    std::ostringstream errors;
+    SessionOptions options;
+    options.gameDir = folder.Root();
+    options.pluginFiles = {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}};
+    options.out = &out;
+    options.errors = &errors;
+    options.viewEachStep = false;
+    Session session(options);
+    std::string error;
+    ASSERT_EQ(session.Open(&error), 1) << error;
+    std::istringstream script("load Main\npress 42\nleave\n");
+    EXPECT_EQ(session.RunStream(script, "t.tour", false), kExitBadInput);
+    EXPECT_EQ(errors.str().rfind("t.tour:2: the menu has no button 42; its buttons: 1 Exit, ", 0),
+              0u)
+        << errors.str();
+    EXPECT_NE(out.str().find("-- load Main"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("-- leave"), std::string::npos) << out.str();
+    EXPECT_EQ(session.Shell().CurrentScreen(), "Main");
 }
 
 // Output is written a step at a time: the stream is flushed once before each step is read and

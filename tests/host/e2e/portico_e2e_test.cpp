@@ -48,7 +48,8 @@ TEST_P(RosterTest, EntryLeavesTheRosterInOrder) {
         SCOPED_TRACE(std::string(e[0]) + " " + e[1]);
         EXPECT_EQ(folder.Value("pilots/roster.ini", e[0], e[1]), e[2]);
     }
-    EXPECT_TRUE(session->Shell().Journal().Breaches().empty()) << session->Shell().Journal().Breaches()[0];
+    EXPECT_TRUE(session->Shell().Journal().Breaches().empty())
+        << session->Shell().Journal().Breaches()[0];
     EXPECT_EQ(session->Finish(), kExitOk);
 }
 
@@ -106,18 +107,48 @@ TEST(PorticoEntryTest, FirstPilotRosterIsWrittenByteForByteWithCrLf) {
     EXPECT_EQ(session->Finish(), kExitOk);
 }
 
+// The shell writes the current pilot's file as the game does: when the screen that made the
+// pilot is left, or earlier when a script asks for it. With the file there, the next entry finds
+// its pilot and keeps the roster as it is.
 TEST(PorticoEntryTest, SecondEntryWithThePilotFileKeepsTheRoster) {
+    struct Case {
+        const char* name;
+        const char* step; // after "load Main"
+        const char* screenAfter;
+    } const cases[] = {
+        {"leaving the screen writes it", "leave", ""},
+        {"a pilotfile step writes it earlier", "pilotfile", "Main"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        auto session = OpenSession(folder, PORTICO_PLUGIN);
+        ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
+        EXPECT_FALSE(folder.Exists("pilots/Pilot001.plt"));
+        ASSERT_EQ(session->RunStep(c.step, "test"), kExitOk);
+        EXPECT_EQ(session->Shell().CurrentScreen(), c.screenAfter);
+        ASSERT_TRUE(folder.Exists("pilots/Pilot001.plt"));
+        EXPECT_EQ(folder.Read("pilots/Pilot001.plt").size(), sizeof(PilotRecord));
+        const std::string first = folder.Read("pilots/roster.ini");
+        ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
+        EXPECT_EQ(folder.Read("pilots/roster.ini"), first);
+        EXPECT_EQ(session->Finish(), kExitOk);
+    }
+}
+
+// Main, Single Mission, Back, again and again: the pilot made on the first entry is the only one,
+// however the main screen is left (another screen, a flight, the end of the session).
+TEST(PorticoEntryTest, GoingBackAndForthNeverMakesANewPilot) {
     GameFolder folder;
     auto session = OpenSession(folder, PORTICO_PLUGIN);
-    ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
-    ASSERT_EQ(session->RunStep("leave", "test"), kExitOk);
-    ASSERT_EQ(session->RunStep("pilotfile", "test"), kExitOk);
-    ASSERT_TRUE(folder.Exists("pilots/Pilot001.plt"));
-    EXPECT_EQ(folder.Read("pilots/Pilot001.plt").size(), sizeof(PilotRecord));
-    const std::string first = folder.Read("pilots/roster.ini");
-    ASSERT_EQ(session->RunStep("load Main", "test"), kExitOk);
-    EXPECT_EQ(folder.Read("pilots/roster.ini"), first);
+    ASSERT_TRUE(RunSteps(*session, {"load Main", "press 3", "key 1", "press 3", "key 1", "press 3",
+                                    "key 1", "press 2", "load Main"}));
+    EXPECT_EQ(session->Shell().CurrentScreen(), "Main");
     EXPECT_EQ(session->Finish(), kExitOk);
+    EXPECT_EQ(folder.Value("pilots/roster.ini", "Pilot001", "PilotID"), "1");
+    EXPECT_EQ(folder.Value("pilots/roster.ini", "Pilot002", "PilotID"), "<absent>");
+    EXPECT_EQ(folder.Value("pilots/roster.ini", "CurrentPilot", "PilotID"), "1");
+    EXPECT_TRUE(folder.Exists("pilots/Pilot001.plt"));
 }
 
 struct ChoiceCase {
