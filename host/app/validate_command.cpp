@@ -141,6 +141,20 @@ std::string Usage() {
            "error\n";
 }
 
+// The whole number `value` of `option` into *n when it lies from `low` to `high`; false with
+// *problem otherwise.
+bool NumberIn(const Option& option, const std::string& value, int32_t low, int32_t high, int* n,
+              std::string* problem) {
+    int32_t number = 0;
+    if (!ParseInt(value, &number) || number < low || number > high) {
+        *problem = Format("%s takes a number from %d to %d, not \"", option.name, low, high) +
+                   value + "\"";
+        return false;
+    }
+    *n = number;
+    return true;
+}
+
 // Takes one option or operand into `o`.
 OptionsRead Take(Options* o, const Option* option, const std::string& value, std::ostream& out,
                  std::string* problem) {
@@ -160,15 +174,11 @@ OptionsRead Take(Options* o, const Option* option, const std::string& value, std
     case kAs:
         o->screen = value;
         break;
-    case kStrictness: {
-        int32_t n = 0;
-        if (!ParseInt(value, &n) || n < 1 || n > 10) {
-            *problem = "--strictness takes a number from 1 to 10, not \"" + value + "\"";
+    case kStrictness:
+        if (!NumberIn(*option, value, 1, 10, &o->strictness, problem)) {
             return OptionsRead::kWrong;
         }
-        o->strictness = n;
         break;
-    }
     case kTestFilter:
         o->filter = value;
         break;
@@ -204,16 +214,11 @@ OptionsRead Take(Options* o, const Option* option, const std::string& value, std
         o->seed = static_cast<uint32_t>(n);
         break;
     }
-    case kRepeat: {
-        int32_t n = 0;
-        if (!ParseInt(value, &n) || n < 1 || n > kMostRounds) {
-            *problem =
-                Format("--repeat takes a number from 1 to %d, not \"", kMostRounds) + value + "\"";
+    case kRepeat:
+        if (!NumberIn(*option, value, 1, kMostRounds, &o->repeat, problem)) {
             return OptionsRead::kWrong;
         }
-        o->repeat = n;
         break;
-    }
     case kRandom:
         o->random = true;
         break;
