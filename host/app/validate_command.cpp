@@ -101,8 +101,8 @@ const Option kOptions[] = {
      "protection and no time budget)"},
     {kJunit, "--junit", "FILE", "also write a JUnit XML report to FILE"},
     {kJson, "--json", "FILE",
-     "also write a JSON report to FILE (its schema: report.schema.json\n"
-     "in menuhost's validate folder, described in its README)"},
+     "also write a JSON report to FILE (its JSON Schema: the SDK's\n"
+     "menuhost/validate-report.schema.json)"},
     {kData, "--data", "DIR",
      "the game folder (default: the bundled sample game); every check\n"
      "runs on its own scratch copy, DIR is not changed"},
