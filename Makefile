@@ -13,7 +13,7 @@ PLUGINS := portico sortie
 # Every configuration of the matrix, in the order make test runs them.
 PRESETS := native sanitizers linux-i686 windows-x64 windows-i686
 DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletest libgtest-dev \
-                libgmock-dev libbenchmark-dev libedit-dev
+                libgmock-dev libbenchmark-dev libedit-dev python3-jsonschema
 # 32-bit Wine runs the i686 Windows build; it needs Debian's i386 architecture.
 WINE32_STEPS := dpkg --add-architecture i386; apt-get update; apt-get install -y --no-install-recommends wine32:i386
 

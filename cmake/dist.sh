@@ -8,7 +8,8 @@
 #                                            MinGW toolchain files, the DLL check, the example
 #                                            screen, the guide, and menuhost for Linux and
 #                                            Windows, each with the two plug-ins and the sample
-#                                            game beside it
+#                                            game beside it, and the schema of menuhost validate's
+#                                            JSON report
 # The archives are reproducible: the same commit gives the same bytes in any folder (fixed times
 # and owners, sorted entries, no build paths or link times in the binaries).
 #   cmake/dist.sh [OUT_DIR]        (default: dist)
@@ -115,6 +116,7 @@ cp build/windows-i686-ship/host/menuhost.exe build/windows-i686-ship/portico/por
   build/windows-i686-ship/sortie/sortie.dll "$stage/$sdk/menuhost/win32/"
 cp -R sample-game "$stage/$sdk/menuhost/linux-x86_64/sample-game"
 cp -R sample-game "$stage/$sdk/menuhost/win32/sample-game"
+cp host/validate/report.schema.json "$stage/$sdk/menuhost/validate-report.schema.json"
 sed "s/@VERSION@/$version/g" package/README-sdk.md > "$stage/$sdk/README.md"
 sums "$stage/$sdk"
 normalise "$stage/$sdk"

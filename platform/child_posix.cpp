@@ -105,4 +105,18 @@ int ChildWrite(int channel, const char* text, size_t length) {
     return 1;
 }
 
+int ProgramPath(char* buffer, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    // Linux names the running program's file here; elsewhere the caller falls back to argv[0].
+    const ssize_t length = readlink("/proc/self/exe", buffer, size - 1);
+    if (length <= 0 || static_cast<size_t>(length) >= size - 1) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    buffer[length] = '\0';
+    return 1;
+}
+
 } // namespace platform

@@ -138,4 +138,17 @@ int ChildWrite(int channel, const char* text, size_t length) {
     return std::fflush(stream) == 0 ? ok : 0;
 }
 
+int ProgramPath(char* buffer, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const DWORD capacity = size > 0xFFFF ? 0xFFFF : static_cast<DWORD>(size);
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, capacity);
+    if (length == 0 || length >= capacity) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
 } // namespace platform

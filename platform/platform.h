@@ -159,6 +159,9 @@ ChildOutcome RunChild(ChildBody body, void* bodyContext, const char* const* argu
                       void* lineContext);
 // Writes all of `text` to a child's channel; 1 when it all went.
 int ChildWrite(int channel, const char* text, size_t length);
+// The full path of this program's file, as the system knows it (however it was started: through
+// PATH, a link or a relative path), terminated. 1 when it fits `size`; 0 when it cannot be told.
+int ProgramPath(char* buffer, size_t size);
 
 // ---- crash reports -----------------------------------------------------------------------------
 // What ended a process, for a person: on POSIX the signal ("SIGSEGV", "signal 42"), on Windows

@@ -232,6 +232,17 @@ OptionsRead Parse(int argc, char** argv, Command* c, int* status) {
     return OptionsRead::kAll;
 }
 
+// The folder of this program, as the system knows it: argv[0] names it only when the program was
+// started by a path (not through PATH).
+fs::path ProgramFolder(const char* argv0) {
+    char path[4096];
+    std::error_code ec;
+    if (platform::ProgramPath(path, sizeof path) != 0) {
+        return fs::path(path).parent_path();
+    }
+    return fs::absolute(fs::path(argv0), ec).parent_path();
+}
+
 // The sample game: a relative default ships beside the program.
 fs::path BundledGame(const fs::path& self) {
     return fs::path(MENU_SAMPLE_GAME_DIR).is_absolute() ? fs::path(MENU_SAMPLE_GAME_DIR)
@@ -242,7 +253,7 @@ fs::path BundledGame(const fs::path& self) {
 
 int main(int argc, char** argv) {
     std::error_code ec;
-    const fs::path self = fs::absolute(fs::path(argv[0]), ec).parent_path();
+    const fs::path self = ProgramFolder(argv[0]);
     if (argc > 1 && std::string(argv[1]) == "validate") {
         const host::ValidateSetup setup{BundledGame(self), {self, self.parent_path()}};
         return host::RunValidate(std::vector<std::string>(argv + 2, argv + argc), setup, std::cout,
@@ -334,7 +345,14 @@ int main(int argc, char** argv) {
         session.ReportCrashes();
         std::string error;
         if (session.Open(&error) == 0) {
-            std::cerr << "menuhost: " << error << "\n";
+            // About the folder given, not the copy that is removed on the way out.
+            std::cerr << "menuhost: "
+                      << (scratchCopy.empty()
+                              ? error
+                              : host::InTermsOfSource(error, scratchCopy,
+                                                      c.copyOf.empty() ? BundledGame(self)
+                                                                       : fs::path(c.copyOf)))
+                      << "\n";
             status = host::kExitBadInput;
         } else if (prompt) {
             std::cout << "menuhost " << host::kVersion << " on "

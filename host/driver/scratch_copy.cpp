@@ -69,4 +69,19 @@ fs::path MakeScratchCopy(const fs::path& from, const fs::path& parent, std::stri
     return fs::path();
 }
 
+std::string InTermsOfSource(std::string text, const fs::path& copy, const fs::path& source) {
+    // The copy is spelled as the messages spell paths: natively, and with forward slashes.
+    for (const std::string& spelled : {copy.string(), copy.generic_string()}) {
+        if (spelled.empty()) {
+            continue;
+        }
+        const std::string by = spelled == copy.string() ? source.string() : source.generic_string();
+        for (size_t at = text.find(spelled); at != std::string::npos;
+             at = text.find(spelled, at + by.size())) {
+            text.replace(at, spelled.size(), by);
+        }
+    }
+    return text;
+}
+
 } // namespace host

@@ -16,4 +16,10 @@ namespace host {
                                                     std::string* error,
                                                     std::vector<std::string>* skipped = nullptr);
 
+// `text` (a message about a scratch copy) with the copy's path, wherever it occurs, replaced by
+// the folder it was copied from: a message names the folder the person gave, not a copy that is
+// gone by the time it is read.
+std::string InTermsOfSource(std::string text, const std::filesystem::path& copy,
+                            const std::filesystem::path& source);
+
 } // namespace host

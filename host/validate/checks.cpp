@@ -53,6 +53,16 @@ bool Fresh(Probe& p) {
     return p.Reload();
 }
 
+// The menu's page indexes, in the probe's order.
+std::vector<size_t> PageIndexes(Probe& p) {
+    std::vector<size_t> pages(p.Shell().Menu()->pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pages[i] = i;
+    }
+    p.Order().Shuffle(&pages);
+    return pages;
+}
+
 bool Event(Probe& p, int32_t kind, int32_t code, int32_t flags, int32_t active) {
     if (!p.Reload()) {
         return false;
@@ -82,20 +92,13 @@ std::vector<int32_t> Range(int32_t from, int32_t to, std::vector<int32_t> extra 
 // ---- the checks --------------------------------------------------------------------------------
 
 void Exports(Probe& p) {
-    void* library = platform::LibraryOpen(p.Library().string().c_str());
-    if (library == nullptr) {
-        p.Fail("the library does not load: " + std::string(platform::LibraryError()));
-        return;
-    }
-    std::string missing;
-    for (const char* name : {"InitMenuCode", "ExitMenuCode"}) {
-        if (platform::LibrarySymbol(library, name) == nullptr) {
-            missing += (missing.empty() ? "" : " and ") + std::string(name);
-        }
-    }
-    platform::LibraryClose(library);
-    if (!missing.empty()) {
-        p.Fail("the library does not export " + missing + " by name (C linkage, no decoration)");
+    std::vector<std::string> lacking;
+    std::string error;
+    if (ReadLibraryExports(p.Library(), &lacking, &error) == 0) {
+        p.Fail("the library does not load: " + error);
+    } else if (!lacking.empty()) {
+        p.Fail("the library does not export " + JoinNames(lacking) +
+               " by name (C linkage, no decoration)");
     }
 }
 
@@ -111,13 +114,14 @@ void SessionRules(Probe& p) {
     if (!Fresh(p) || !p.Step("update") || !p.Step("activate 1")) {
         return;
     }
-    const size_t pages = p.Shell().Menu()->pages.size();
-    for (size_t i = 0; i < pages; ++i) {
+    for (size_t i : PageIndexes(p)) {
         if (!p.Reload() || !p.Step(Format("page %zu", i))) {
             return;
         }
     }
-    for (int32_t id : PressableButtons(*p.Shell().Menu())) {
+    std::vector<int32_t> buttons = PressableButtons(*p.Shell().Menu());
+    p.Order().Shuffle(&buttons);
+    for (int32_t id : buttons) {
         if (!p.Reload() || !p.Step(Format("press %d", id))) {
             return;
         }
@@ -158,6 +162,25 @@ void Cycles(Probe& p) {
     }
 }
 
+struct Input {
+    int32_t kind;
+    int32_t code;
+    int32_t flags;
+    int32_t active;
+};
+
+// Sends `inputs` in the probe's order, from a fresh screen every 32 (a replay is never longer).
+bool SendInputs(Probe& p, std::vector<Input> inputs) {
+    p.Order().Shuffle(&inputs);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const Input& in = inputs[i];
+        if ((i % 32 == 0 && !Fresh(p)) || !Event(p, in.kind, in.code, in.flags, in.active)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void InputSweep(Probe& p) {
     const int s = p.Strictness();
     const std::vector<int32_t> kinds = s <= 2   ? Range(0, 4)
@@ -171,17 +194,16 @@ void InputSweep(Probe& p) {
         s <= 2   ? std::vector<int32_t>{0, 1}
         : s <= 5 ? std::vector<int32_t>{0, 1, 2, 0x80, 0xFF}
                  : std::vector<int32_t>{0, 1, 2, 4, 8, 0x10, 0x20, 0x40, 0x80, 0xFF};
-    // Every kind, code and flag byte, from a fresh screen every 32 events.
+    // Every kind, code and flag byte.
+    std::vector<Input> inputs;
     for (int32_t kind : kinds) {
         for (int32_t flag : flags) {
-            for (size_t i = 0; i < codes.size(); ++i) {
-                if ((i % 32 == 0 && !Fresh(p)) || !Event(p, kind, codes[i], flag, kNoActive)) {
-                    return;
-                }
+            for (int32_t code : codes) {
+                inputs.push_back({kind, code, flag, kNoActive});
             }
         }
     }
-    if (!Fresh(p)) {
+    if (!SendInputs(p, std::move(inputs)) || !p.Reload()) {
         return;
     }
     // Every control of the menu active, and ids it does not know.
@@ -189,26 +211,22 @@ void InputSweep(Probe& p) {
     actives.insert(actives.end(), {-1, 0, 9999, INT32_MAX});
     const std::vector<int32_t> someCodes =
         s <= 2 ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0, 1, 7, 13, 27};
+    std::vector<Input> aimed;
     for (int32_t active : actives) {
-        if (!Fresh(p)) {
-            return;
-        }
         for (int32_t kind : kinds) {
             for (int32_t code : someCodes) {
-                if (!Event(p, kind, code, 1, active)) {
-                    return;
-                }
+                aimed.push_back({kind, code, 1, active});
             }
         }
     }
+    SendInputs(p, std::move(aimed));
 }
 
 void PagesAndCommands(Probe& p) {
     if (!Fresh(p)) {
         return;
     }
-    const size_t pages = p.Shell().Menu()->pages.size();
-    for (size_t i = 0; i < pages; ++i) {
+    for (size_t i : PageIndexes(p)) {
         if (!p.Reload() || !p.Step(Format("page %zu", i)) || !p.Step("update")) {
             return;
         }
@@ -230,6 +248,7 @@ void PagesAndCommands(Probe& p) {
     const std::vector<int32_t> more =
         Range(0, Scaled(p, 16, 256), {-1, 65535, INT32_MAX, INT32_MIN});
     commands.insert(commands.end(), more.begin(), more.end());
+    p.Order().Shuffle(&commands);
     for (size_t i = 0; i < commands.size(); ++i) {
         if ((i % 32 == 0 && !Fresh(p)) || !p.Reload() ||
             !p.Step(Format("command %d", commands[i]), Format("Command(%d)", commands[i]))) {
@@ -238,13 +257,15 @@ void PagesAndCommands(Probe& p) {
     }
 }
 
-// Every order of presses the menu allows, up to a depth: each order from a fresh screen. An
-// order ends early when a press leaves the screen.
+// Every order of presses the menu allows, up to a depth: each order from a fresh screen, the
+// shorter first, the buttons of each press in the probe's order. An order ends early when a press
+// leaves the screen.
 void ButtonOrders(Probe& p) {
     const size_t depth = p.Strictness() >= 10 ? 3 : 2;
     const size_t limit = p.Strictness() >= 10 ? 3000 : 800;
     std::vector<std::vector<int32_t>> queue = {{}};
-    for (size_t next = 0; next < queue.size() && next < limit; ++next) {
+    size_t next = 0;
+    for (; next < queue.size() && next < limit; ++next) {
         const std::vector<int32_t> order = queue[next];
         if (!Fresh(p)) {
             return;
@@ -259,12 +280,23 @@ void ButtonOrders(Probe& p) {
                 break;
             }
         }
-        if (stayed && order.size() < depth) {
-            for (int32_t id : PressableButtons(*p.Shell().Menu())) {
-                queue.push_back(order);
-                queue.back().push_back(id);
-            }
+        if (!stayed || order.size() >= depth) {
+            continue;
         }
+        std::vector<int32_t> buttons = PressableButtons(*p.Shell().Menu());
+        if (order.empty() && buttons.empty()) {
+            p.Skip("the screen shows no button a player can press");
+            return;
+        }
+        p.Order().Shuffle(&buttons);
+        for (int32_t id : buttons) {
+            queue.push_back(order);
+            queue.back().push_back(id);
+        }
+    }
+    if (next < queue.size()) {
+        p.Note(Format("stopped at its bound of %zu orders, with %zu more known and not tried",
+                      limit, queue.size() - next));
     }
 }
 
@@ -283,6 +315,13 @@ size_t FaultLimit(const Probe& p) {
     return p.Strictness() >= 6 ? 2000 : 32;
 }
 
+// The note of a fault sweep that stopped at FaultLimit.
+std::string FaultBound(const Probe& p, const std::string& what) {
+    return Format("only the first %zu %s failed in turn (the bound at strictness %d%s)",
+                  FaultLimit(p), what.c_str(), p.Strictness(),
+                  p.Strictness() < 6 ? "; from 6 up to 2000" : "");
+}
+
 void AllocationFailure(Probe& p, bool persistent) {
     // A visit without failures counts the allocations under the plug-in's tag.
     if (!VisitWith(p, "", "")) {
@@ -290,9 +329,11 @@ void AllocationFailure(Probe& p, bool persistent) {
     }
     const std::string tag = p.Shell().Services().memory.LastClientTag();
     if (tag.empty()) {
-        return; // it allocates nothing
+        p.Skip("the plug-in allocates no memory of its own during a visit");
+        return;
     }
-    const size_t count = std::min(p.Shell().Services().memory.Use(tag).allocations, FaultLimit(p));
+    const size_t total = p.Shell().Services().memory.Use(tag).allocations;
+    const size_t count = std::min(total, FaultLimit(p));
     for (size_t n = 1; n <= count; ++n) {
         if (!p.Restart() ||
             !VisitWith(p, Format("failalloc %s %zu%s", tag.c_str(), n, persistent ? " on" : ""),
@@ -300,6 +341,9 @@ void AllocationFailure(Probe& p, bool persistent) {
                               persistent ? ", and every one after it" : ""))) {
             return;
         }
+    }
+    if (count < total) {
+        p.Note(FaultBound(p, Format("of the %zu allocations of a visit", total)));
     }
 }
 
@@ -319,19 +363,25 @@ void FileFailure(Probe& p) {
         if (persistent && p.Strictness() < 6) {
             return;
         }
-        for (size_t n = 1; n <= FaultLimit(p); ++n) {
+        bool reached = true;
+        for (size_t n = 1; n <= FaultLimit(p) && reached; ++n) {
             if (!p.Restart() || !VisitWith(p, Format("failio %zu%s", n, persistent ? " on" : ""),
                                            Format("file operation %zu failing%s", n,
                                                   persistent ? ", and every one after it" : ""))) {
                 return;
             }
-            const bool reached = FileFaults::OfProcess().Injected() > 0;
+            reached = FileFaults::OfProcess().Injected() > 0;
             if (!p.Step("failio 0")) {
                 return;
             }
-            if (!reached) {
-                break;
+            if (!reached && n == 1) {
+                p.Skip("a visit makes no file operation");
+                return;
             }
+        }
+        if (reached) {
+            p.Note(FaultBound(p, std::string("file operations of a visit") +
+                                     (persistent ? " (and every one after each)" : "")));
         }
     }
 }
@@ -340,30 +390,61 @@ void FileFailure(Probe& p) {
 
 const std::vector<ValidateCheck>& ValidateChecks() {
     static const std::vector<ValidateCheck> checks = {
-        {"exports", 1, "InitMenuCode and ExitMenuCode are exported by name", Exports},
+        {"exports", 1, "InitMenuCode and ExitMenuCode are exported by name", Exports, false},
         {"init-exit", 1,
-         "InitMenuCode stores a screen, ExitMenuCode returns, the contract holds after", InitExit},
+         "InitMenuCode stores a screen, ExitMenuCode returns, the contract holds after", InitExit,
+         true},
         {"session-rules", 1,
          "an ordinary visit (pages, each button, activation) keeps every contract rule",
-         SessionRules},
-        {"cycles", 1, "InitMenuCode/ExitMenuCode 10 (1) to 1000 (10) times, memory flat", Cycles},
+         SessionRules, true},
+        {"cycles", 1, "InitMenuCode/ExitMenuCode 10 (1) to 1000 (10) times, memory flat", Cycles,
+         true},
         {"input-sweep", 2,
          "input events of every kind, code, flag byte and active control (unknown ones too)",
-         InputSweep},
+         InputSweep, true},
         {"pages-and-commands", 2, "page switches, Activate and Command, unknown codes too",
-         PagesAndCommands},
+         PagesAndCommands, true},
         {"allocation-failure", 4,
          "each allocation of a visit failing in turn (the first 32; all from 6)",
-         AllocationFailureSingle},
+         AllocationFailureSingle, true},
         {"allocation-failure-on", 6, "each allocation of a visit failing, and every one after it",
-         AllocationFailurePersistent},
+         AllocationFailurePersistent, true},
         {"file-failure", 4,
          "each file operation of a visit failing in turn (from 6 also every one after it)",
-         FileFailure},
+         FileFailure, true},
         {"button-orders", 8, "the menu's buttons pressed in every order it allows (3 deep at 10)",
-         ButtonOrders},
+         ButtonOrders, true},
     };
     return checks;
+}
+
+const std::vector<std::string>& MenuExports() {
+    static const std::vector<std::string> names = {"InitMenuCode", "ExitMenuCode"};
+    return names;
+}
+
+int ReadLibraryExports(const std::filesystem::path& path, std::vector<std::string>* lacking,
+                       std::string* error) {
+    void* library = platform::LibraryOpen(path.string().c_str());
+    if (library == nullptr) {
+        *error = platform::LibraryError();
+        return 0;
+    }
+    for (const std::string& name : MenuExports()) {
+        if (platform::LibrarySymbol(library, name.c_str()) == nullptr) {
+            lacking->push_back(name);
+        }
+    }
+    platform::LibraryClose(library);
+    return 1;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
 }
 
 } // namespace host

@@ -44,6 +44,17 @@ void Hear(HeardOfCheck* heard, std::string_view line) {
         heard->about = second == std::string::npos ? rest : rest.substr(second + 1);
     } else if (word == "fail") {
         heard->failures.push_back(rest);
+    } else if (word == "refused") {
+        heard->failures.push_back(rest);
+        heard->refused = true;
+    } else if (word == "note") {
+        heard->notes.push_back(rest);
+    } else if (word == "skip") {
+        heard->skipped = rest;
+    } else if (word == "unloadable") {
+        heard->unloadable = rest;
+    } else if (word == "lacks") {
+        heard->lacking.push_back(rest);
     } else if (word == "done") {
         heard->done = true;
     }

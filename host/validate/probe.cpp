@@ -39,9 +39,10 @@ void SurveyDocuments(const fs::path& dir, std::vector<std::string>* reading,
 
 } // namespace
 
-Probe::Probe(fs::path gameDir, SessionOptions base, std::string screen, int strictness, Emit emit)
+Probe::Probe(fs::path gameDir, SessionOptions base, std::string screen, int strictness, Emit emit,
+             SweepOrder order)
     : gameDir_(std::move(gameDir)), base_(std::move(base)), screen_(std::move(screen)),
-      strictness_(strictness), emit_(std::move(emit)) {
+      strictness_(strictness), emit_(std::move(emit)), order_(order) {
     SurveyDocuments(gameDir_, &soundBefore_, nullptr);
     Open();
 }
@@ -93,7 +94,7 @@ bool Probe::FailOnNewFindings() {
             Fail("shell error: " + errors[errorsSeen_]);
         }
     }
-    return !failed_;
+    return keepGoing_ || !failed_;
 }
 
 void Probe::Begin() {
@@ -101,13 +102,15 @@ void Probe::Begin() {
 }
 
 bool Probe::Step(const std::string& line, const std::string& about) {
-    if (failed_) {
+    if (failed_ && !keepGoing_) {
         return false;
     }
     emit_("step\t" + OneLine(line) + "\t" +
           OneLine(about.empty() ? "step \"" + line + "\"" : about));
     if (session_->RunStep(line, "validate") == kExitBadInput) {
-        Fail("the shell could not run the step \"" + line + "\": " + TakeOutput());
+        failed_ = true;
+        emit_("refused\t" +
+              OneLine("the shell could not run the step \"" + line + "\": " + TakeOutput()));
         return false;
     }
     TakeOutput();
@@ -136,12 +139,20 @@ void Probe::Fail(const std::string& what) {
     emit_("fail\t" + OneLine(what));
 }
 
+void Probe::Note(const std::string& what) {
+    emit_("note\t" + OneLine(what));
+}
+
+void Probe::Skip(const std::string& why) {
+    emit_("skip\t" + OneLine(why));
+}
+
 void Probe::End() {
-    if (!failed_ && !session_->Shell().CurrentScreen().empty()) {
+    if ((keepGoing_ || !failed_) && !session_->Shell().CurrentScreen().empty()) {
         Step("leave");
     }
     session_->Finish();
-    if (!failed_) {
+    if (keepGoing_ || !failed_) {
         FailOnNewFindings();
     }
     session_.reset();

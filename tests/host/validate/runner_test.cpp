@@ -1,15 +1,17 @@
 // The validator's runner, read through the outcomes it returns (no printed text): each check's
-// verdict, what broke with its rule, the steps that replay it, the order the checks ran in, and
-// a run that cannot go on.
+// verdict, what broke with its rule, the steps that replay it and the shortest of them, the
+// order the checks ran in, and a run that cannot go on.
 #include "host/validate/runner.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/validate/probe.h"
 #include "tests/host/game_folder.h"
 
 namespace host {
@@ -56,21 +58,27 @@ TEST_F(RunnerTest, EachCheckComesBackWithItsVerdictTheBrokenRuleAndTheStepsThatR
     EXPECT_EQ(heard, (std::vector<std::string>{"exports", "init-exit", "session-rules"}));
 
     const CheckOutcome& exports = run.outcomes[0];
-    EXPECT_TRUE(exports.passed);
+    EXPECT_EQ(exports.verdict, Verdict::kPassed);
     EXPECT_TRUE(exports.failures.empty());
+    EXPECT_TRUE(exports.replay.empty()) << "nothing to replay";
 
     const CheckOutcome& initExit = run.outcomes[1];
     EXPECT_STREQ(initExit.check->name, "init-exit");
-    EXPECT_FALSE(initExit.passed);
+    EXPECT_EQ(initExit.verdict, Verdict::kFailed);
     ASSERT_FALSE(initExit.failures.empty());
     const std::string& failure = initExit.failures.front();
     EXPECT_NE(failure.find("tagged memory still live at ReleaseTag(LEAK)"), std::string::npos)
         << failure;
     EXPECT_EQ(failure.substr(failure.rfind('[')), "[memory-free-at-release-tag]");
+    EXPECT_EQ(initExit.reason, failure);
+    EXPECT_EQ(initExit.rule, "memory-free-at-release-tag");
     EXPECT_EQ(initExit.replay, (std::vector<std::string>{"load Main", "leave"}));
+    // The leave is not needed: the end of a script leaves the screen too.
+    EXPECT_EQ(initExit.reduced.ending, ReducedReplay::Ending::kReduced);
+    EXPECT_EQ(initExit.reduced.steps, (std::vector<std::string>{"load Main"}));
 
     const CheckOutcome& visit = run.outcomes[2];
-    EXPECT_FALSE(visit.passed);
+    EXPECT_EQ(visit.verdict, Verdict::kFailed);
     ASSERT_FALSE(visit.replay.empty());
     EXPECT_EQ(visit.replay.front(), "load Main"); // the replay starts at the screen's load
     for (const CheckOutcome& o : run.outcomes) {
@@ -86,9 +94,74 @@ TEST_F(RunnerTest, AFaultlessPluginPassesWithNothingToReplay) {
     ASSERT_EQ(run.outcomes.size(), 2u);
     for (const CheckOutcome& o : run.outcomes) {
         SCOPED_TRACE(o.check->name);
-        EXPECT_TRUE(o.passed);
+        EXPECT_EQ(o.verdict, Verdict::kPassed);
         EXPECT_TRUE(o.failures.empty()) << o.failures.front();
     }
+}
+
+// A breach that only a pair of events deep inside the input sweep makes: the replay from the
+// fresh load is long, its shortest is the load and those two events, and those steps run as a
+// menuhost script show the same breach.
+TEST_F(RunnerTest, ABreachDeepInASweepIsReducedToThePairAfterTheLoadAndTheScriptShowsIt) {
+    Serve(FAULTY_PAIR_PLUGIN, {"input-sweep"});
+    plan.strictness = 5;
+#if !defined(_WIN32)
+    plan.inProcess = false; // each try in a child, as the checks run (Windows: tested through
+                            // the program, whose children are the program again)
+#endif
+    const ValidateRun run = RunChecks(plan);
+    ASSERT_EQ(run.outcomes.size(), 1u);
+    const CheckOutcome& sweep = run.outcomes[0];
+    ASSERT_EQ(sweep.verdict, Verdict::kFailed) << VerdictName(sweep.verdict);
+    EXPECT_EQ(sweep.rule, "memory-free-at-release-tag");
+    EXPECT_GT(sweep.replay.size(), 20u) << "deep inside the sweep";
+    EXPECT_EQ(sweep.reduced.ending, ReducedReplay::Ending::kReduced);
+    EXPECT_EQ(sweep.reduced.steps,
+              (std::vector<std::string>{"load Main", "event 1 20 0", "event 1 25 0"}));
+    EXPECT_GT(sweep.reduced.tries, 0u);
+    EXPECT_TRUE(fs::is_empty(scratch)) << "every try's copy is removed";
+
+    std::string script;
+    for (const std::string& step : sweep.reduced.steps) {
+        script += step + "\n";
+    }
+    GameFolder game;
+    SessionOptions options = plan.base;
+    options.gameDir = game.Root();
+    std::ostringstream out;
+    options.out = &out;
+    Session session(options);
+    std::string error;
+    ASSERT_EQ(session.Open(&error), 1) << error;
+    std::istringstream in(script);
+    EXPECT_EQ(session.RunStream(in, "replay.tour", false), kExitOk) << out.str();
+    EXPECT_EQ(session.Finish(), kExitBreach) << out.str();
+    EXPECT_NE(out.str().find("breach: tagged memory still live at ReleaseTag(PAIR)"),
+              std::string::npos)
+        << out.str();
+}
+
+// A failure the steps alone do not make (the cycles' memory count is the check's own finding) is
+// said to be so after one try, its replay left whole.
+TEST_F(RunnerTest, AFindingTheStepsAloneDoNotMakeIsLeftWhole) {
+    Serve(FAULTY_PAIR_PLUGIN, {});
+    static const ValidateCheck kCountOnly = {"count-only", 1,
+                                             "a finding of the check's own after two steps",
+                                             [](Probe& p) {
+                                                 if (p.Step("load Main") && p.Step("update")) {
+                                                     p.Fail("the count the check keeps is wrong");
+                                                 }
+                                             },
+                                             true};
+    plan.checks.push_back(&kCountOnly);
+    const ValidateRun run = RunChecks(plan);
+    ASSERT_EQ(run.outcomes.size(), 1u);
+    const CheckOutcome& o = run.outcomes[0];
+    EXPECT_EQ(o.verdict, Verdict::kFailed);
+    EXPECT_TRUE(o.rule.empty());
+    EXPECT_EQ(o.reduced.ending, ReducedReplay::Ending::kNotReproduced);
+    EXPECT_EQ(o.reduced.tries, 1u);
+    EXPECT_EQ(o.reduced.steps, (std::vector<std::string>{"load Main", "update"}));
 }
 
 // A check that cannot be given its scratch copy stops the run, with the outcomes so far.
@@ -114,7 +187,7 @@ TEST_F(RunnerTest, ACrashInAChildIsTheCheckFailureAndTheRunGoesOn) {
     const ValidateRun run = RunChecks(plan);
     ASSERT_EQ(run.outcomes.size(), 2u);
     const CheckOutcome& sweep = run.outcomes[0];
-    EXPECT_FALSE(sweep.passed);
+    EXPECT_EQ(sweep.verdict, Verdict::kCrashed);
     ASSERT_EQ(sweep.failures.size(), 1u);
     // Under AddressSanitizer the child reports the fault itself and exits.
     EXPECT_TRUE(sweep.failures[0].rfind("crashed with ", 0) == 0 ||
@@ -124,7 +197,9 @@ TEST_F(RunnerTest, ACrashInAChildIsTheCheckFailureAndTheRunGoesOn) {
         << sweep.failures[0];
     ASSERT_FALSE(sweep.replay.empty());
     EXPECT_EQ(sweep.replay.back(), "event 1 7 1");
-    EXPECT_TRUE(run.outcomes[1].passed);
+    // Each try a child of its own: the crash again on the shortest replay.
+    EXPECT_EQ(sweep.reduced.steps, (std::vector<std::string>{"load Main", "event 1 7 1"}));
+    EXPECT_EQ(run.outcomes[1].verdict, Verdict::kPassed);
 #endif
 }
 
