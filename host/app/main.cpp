@@ -13,6 +13,7 @@
 #include "host/app/validate_command.h"
 #include "host/driver/scratch_copy.h"
 #include "host/driver/session.h"
+#include "host/shell/typed_text.h"
 #include "host/shell/version.h"
 #include "platform/platform.h"
 
@@ -38,6 +39,7 @@ enum MainOption {
     kColor,
     kCodePage,
     kQuiet,
+    kPicture,
     kVersion,
     kHelp,
 };
@@ -64,6 +66,9 @@ const Option kOptions[] = {
      "run in code page N: 0 (the single-byte default), 932, 936, 949 or\n"
      "950; set before any plug-in loads (default: menuhost.ini's [System])"},
     {kQuiet, "--quiet", nullptr, "show the screen only at \"show\" steps"},
+    {kPicture, "--picture", "FILE",
+     "keep FILE, an .html page of the screen, current after every step (open\n"
+     "it in a browser: it reloads itself when the screen changes)"},
     {kVersion, "--version", nullptr, "the version of menuhost"},
     {kHelp, "--help", nullptr, "this text and the list of steps", "-h"},
 };
@@ -192,6 +197,17 @@ OptionsRead Take(Command* c, const Option* option, const std::string& value, std
     case kQuiet:
         c->options.viewEachStep = false;
         break;
+    case kPicture: {
+        const std::string extension = host::Lower(fs::path(value).extension().string());
+        if (extension != ".html" && extension != ".htm") {
+            *problem =
+                "--picture takes an .html file (a page that reloads itself), not \"" + value + "\"";
+            return OptionsRead::kWrong;
+        }
+        std::error_code ec;
+        c->options.picturePage = fs::absolute(value, ec);
+        break;
+    }
     }
     return OptionsRead::kAll;
 }

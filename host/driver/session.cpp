@@ -23,7 +23,17 @@ int Session::Open(std::string* error) {
     if (ReadGameSettings(options_.gameDir, &settings, error) == 0) {
         return 0;
     }
-    return shell_.Open(std::move(settings), error);
+    if (shell_.Open(std::move(settings), error) == 0) {
+        return 0;
+    }
+    if (!options_.picturePage.empty()) {
+        picturePage_ = std::make_unique<PicturePageFile>(options_.picturePage);
+        if (picturePage_->Update(shell_, error) == 0) {
+            return 0;
+        }
+        Say("picture: " + options_.picturePage.string() + " (kept current after every step)\n");
+    }
+    return 1;
 }
 
 void Session::ReportCrashes() {
@@ -69,7 +79,9 @@ int Session::RunStep(const std::string& line, const std::string& where) {
         std::string problem;
         return row->run(shell_, *this, a, &problem)
                    ? kExitOk
-                   : bad("usage: " + std::string(row->usage) + "  (" + row->what + ")");
+                   : bad(problem.empty()
+                             ? "usage: " + std::string(row->usage) + "  (" + row->what + ")"
+                             : problem);
     }
     if (!interactive_) {
         Say(Paint("-- " + line, Ink::kStep) + "\n");
@@ -90,7 +102,18 @@ int Session::RunStep(const std::string& line, const std::string& where) {
     if (options_.viewEachStep) {
         Say(RenderView());
     }
+    KeepPicturePage();
     return kExitOk;
+}
+
+void Session::KeepPicturePage() {
+    if (picturePage_ == nullptr) {
+        return;
+    }
+    std::string error;
+    if (picturePage_->Update(shell_, &error) == 0) {
+        Say(Paint(error, Ink::kProblem) + "\n");
+    }
 }
 
 int Session::Bad(const std::string& where, const std::string& message) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "host/driver/crash_report.h"
+#include "host/driver/picture_files.h"
 #include "host/driver/steps.h"
 #include "host/driver/view.h"
 #include "host/shell/game_shell.h"
@@ -44,6 +45,8 @@ struct SessionOptions : ShellOptions {
     bool viewEachStep = true;
     JournalLevel journal = JournalLevel::kFull;
     bool color = false; // ANSI colours in the view and the journal
+    // An HTML page of the screen kept current after every step (--picture); none when empty.
+    std::filesystem::path picturePage;
 };
 
 class Session final : public StepOutput {
@@ -54,8 +57,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Reads menuhost.ini and opens the shell over the game folder (the catalogues, the options,
-    // the roster, every screen's library and menu). A session that did not open prints no
-    // contract check at Finish (nothing ran) and ends with kExitBadInput.
+    // the roster, every screen's library and menu), then writes the picture page when there is
+    // one. A session that did not open prints no contract check at Finish (nothing ran) and
+    // ends with kExitBadInput.
     [[nodiscard]] int Open(std::string* error);
 
     // One step; returns kExitOk, kExitBreach (a failed expectation) or kExitBadInput. `where`
@@ -95,6 +99,7 @@ private:
     int Expect(const std::vector<std::string>& words, const std::string& where);
     int Fail(const std::string& where, const std::string& what);
     void ShowJournal();
+    void KeepPicturePage();
 
     SessionOptions options_;
     GameShell shell_;
@@ -102,7 +107,8 @@ private:
     bool badInput_ = false;
     bool finished_ = false;
     bool interactive_ = false;
-    std::unique_ptr<CrashReport> crashReport_; // none: crashes are not reported
+    std::unique_ptr<CrashReport> crashReport_;     // none: crashes are not reported
+    std::unique_ptr<PicturePageFile> picturePage_; // none without --picture
 };
 
 } // namespace host
