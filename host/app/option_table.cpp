@@ -79,7 +79,14 @@ OptionsRead ReadOptions(const std::vector<std::string>& args, std::span<const Op
                        (near.empty() ? std::string() : "did you mean " + near + "? ") + seeHelp;
             return OptionsRead::kWrong;
         }
-        if (option->value != nullptr && !given) {
+        const bool optional = option->value != nullptr && option->value[0] == '[';
+        if (optional && !given) {
+            const bool number = i + 1 < args.size() && !args[i + 1].empty() &&
+                                args[i + 1].find_first_not_of("0123456789") == std::string::npos;
+            if (number) {
+                value = args[++i];
+            }
+        } else if (option->value != nullptr && !given) {
             if (i + 1 >= args.size()) {
                 *problem = name + " needs a value; " + seeHelp;
                 return OptionsRead::kWrong;

@@ -4,9 +4,10 @@
 // is read, in order).
 //
 // Conventions: "--opt VALUE" and "--opt=VALUE" alike; a value that is one of a few words
-// ("none|summary|full") is checked here; "-" alone and every word that does not start with "-"
-// is an operand. A wrong option makes one line: what is wrong, the nearest option to a mistyped
-// one, and where help is ("see menuhost --help").
+// ("none|summary|full") is checked here; an optional number ("[PORT]") is "--opt=N", or the next
+// word when that word is a number, and empty when neither; "-" alone and every word that does not
+// start with "-" is an operand. A wrong option makes one line: what is wrong, the nearest option to
+// a mistyped one, and where help is ("see menuhost --help").
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,8 @@ struct Option {
     int id;            // the command's own number for it
     const char* name;  // "--data"
     const char* value; // what it takes, as help shows it ("DIR"); words joined by "|" are the only
-                       // values it takes ("auto|always|never"); none: it takes no value
+                       // values it takes ("auto|always|never"); in brackets ("[PORT]") a number
+                       // it may go without; none: it takes no value
     const char* help;  // what it does; each line after the first follows a "\n"
     const char* alias = nullptr; // another name ("-h" for "--help")
     bool listed = true;          // in the help (false: the program's own, as --run-check)
