@@ -176,7 +176,7 @@ int Session::RunLines(const std::function<bool(std::string*)>& next, const std::
             if (!interactive) {
                 return kExitBadInput;
             }
-            badInput_ = false; // a person saw the message and types again
+            Forgive(); // a person saw the message and types again
         }
         if (r == kExitBreach) {
             status = kExitBreach;

@@ -72,6 +72,9 @@ public:
     // The same with lines from `next` (false at the end of input), which prompts by itself.
     int RunLines(const std::function<bool(std::string*)>& next, const std::string& name,
                  bool interactive);
+    // A person (at the prompt, or on the live page) saw why a step was refused and goes on:
+    // that refusal does not make the session's exit status.
+    void Forgive() { badInput_ = false; }
     // Leaves the screen, checks the contract one last time and prints the summary; the exit
     // status of the whole session.
     int Finish();

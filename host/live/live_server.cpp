@@ -48,6 +48,10 @@ public:
 private:
     void OnRead(beast::error_code ec);
     void Answer(const LiveResponse& answer, bool keepAlive);
+    // After the last answer: no more is sent, and what the client still sends (the rest of a
+    // body too large) is read and dropped for a while, so that closing does not reset the
+    // connection before the client has read the answer.
+    void Linger();
 
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
@@ -253,12 +257,39 @@ void Connection::Answer(const LiveResponse& answer, bool keepAlive) {
                           if (self->server_.View().EndRequested()) {
                               self->server_.Finish();
                           }
-                          if (ec || !keepAlive) {
+                          if (ec) {
                               self->Close();
+                              return;
+                          }
+                          if (!keepAlive) {
+                              self->Linger();
                               return;
                           }
                           self->Read();
                       });
+}
+
+void Connection::Linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    buffer_.clear();
+    auto self = shared_from_this();
+    struct Drain {
+        std::shared_ptr<Connection> connection;
+        size_t left;
+        void operator()(beast::error_code ec, size_t n) {
+            left = n < left ? left - n : 0;
+            if (ec || left == 0) {
+                connection->Close();
+                return;
+            }
+            connection->buffer_.clear();
+            connection->stream_.async_read_some(connection->buffer_.prepare(16 * 1024),
+                                                std::move(*this));
+        }
+    };
+    stream_.async_read_some(buffer_.prepare(16 * 1024), Drain{self, 1024 * 1024});
 }
 
 // Steps typed or piped beside the page: each line is read on a thread of its own (reading
@@ -304,10 +335,13 @@ private:
             }
             return; // piped steps have ended; the page goes on
         }
-        view.RunTyped(line, name_ + ":" + std::to_string(++number_));
+        const int status = view.RunTyped(line, name_ + ":" + std::to_string(++number_), prompt_);
         if (view.EndRequested()) {
             server_.Finish();
             return;
+        }
+        if (status == kExitBadInput && !prompt_) {
+            return; // as a script stops at its first bad step; the page goes on
         }
         ReadNext();
     }

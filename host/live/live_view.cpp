@@ -164,6 +164,7 @@ LiveResponse LiveView::Step(const std::string& body) {
     }
     const std::string where = Format("page:%d", ++steps_);
     const int status = Run(line, where);
+    session_.Forgive(); // the page shows why; whoever clicked goes on
     if (status == kExitBadInput) {
         // The prompt's own message: the line that names the step.
         std::string message;
@@ -184,7 +185,7 @@ LiveResponse LiveView::EndRequest() {
     return Json(200, State(-1));
 }
 
-int LiveView::RunTyped(const std::string& line, const std::string& where) {
+int LiveView::RunTyped(const std::string& line, const std::string& where, bool person) {
     const std::vector<std::string> words = SplitStep(line);
     if (ended_ || words.empty()) {
         return kExitOk;
@@ -194,7 +195,11 @@ int LiveView::RunTyped(const std::string& line, const std::string& where) {
         endRequested_ = true;
         return kExitOk;
     }
-    return Run(line, where);
+    const int status = Run(line, where);
+    if (person) {
+        session_.Forgive();
+    }
+    return status;
 }
 
 int LiveView::Run(const std::string& line, const std::string& where) {

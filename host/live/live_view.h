@@ -47,9 +47,11 @@ public:
 
     LiveResponse Handle(const LiveRequest& request);
 
-    // One step typed at the prompt (or read from standard input): run as the page's are, so the
-    // page follows it. "quit" ends the session. Returns the step's exit status.
-    int RunTyped(const std::string& line, const std::string& where);
+    // One step typed at the prompt (`person`) or read from standard input: run as the page's
+    // are, so the page follows it. "quit" ends the session. A refused step counts against the
+    // exit status only when no person typed it (a person, like the page's, sees why and goes
+    // on). Returns the step's exit status.
+    int RunTyped(const std::string& line, const std::string& where, bool person);
     // Ends the session once: the contract check, kept for the page. Later calls do nothing.
     void End();
     bool Ended() const { return ended_; }
