@@ -13,7 +13,8 @@ PLUGINS := portico sortie
 # Every configuration of the matrix, in the order make test runs them.
 PRESETS := native sanitizers linux-i686 windows-x64 windows-i686
 DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletest libgtest-dev \
-                libgmock-dev libbenchmark-dev libedit-dev
+                libgmock-dev libbenchmark-dev libedit-dev libboost-dev python3 chromium \
+                chromium-driver python3-selenium fonts-liberation2
 # 32-bit Wine runs the i686 Windows build; it needs Debian's i386 architecture.
 WINE32_STEPS := dpkg --add-architecture i386; apt-get update; apt-get install -y --no-install-recommends wine32:i386
 
@@ -34,6 +35,7 @@ help:
 	@echo "make fuzz   run each fuzz target for FUZZ_TIME seconds (default 120) and keep inputs"
 	@echo "            that reach new code in fuzz/corpus/ (clang; not part of make test)"
 	@echo "make bench  build the benchmarks optimised and print each piece of work beside its floor"
+	@echo "make pictures  draw the sample game's screens into docs/screens/ (headless chromium)"
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -116,6 +118,11 @@ build-native:
 run: build-native
 	@host/tour.sh build/native
 
+# The README's pictures of the sample game's screens (committed in docs/screens/).
+.PHONY: pictures
+pictures: build-native
+	@host/pictures.sh build/native docs/screens
+
 dist: deps
 	@cmake/dist.sh dist
 
@@ -138,6 +145,7 @@ bench:
 	build/bench/bench/load_page_bench --missions=1000,10000 || status=1; \
 	build/bench/bench/roster_bench --pilots=1000,5000 || status=1; \
 	build/bench/bench/open_bench --aircraft=1000,5000,20000 || status=1; \
+	build/bench/bench/picture_bench --aircraft=1000,5000,20000 || status=1; \
 	build/bench/bench/peak_memory --aircraft=20000 --missions=10000 --pilots=5000 || status=1; \
 	if [ $$status -ne 0 ]; then echo "== bench: some targets were missed (see the tables)"; fi; \
 	exit $$status

@@ -45,7 +45,10 @@ bool SameToken(const std::string& given, const std::string& token) {
 std::string JsonList(const std::vector<std::string>& items, size_t first, size_t end) {
     std::string out = "[";
     for (size_t i = first; i < end; ++i) {
-        out += (i == first ? "" : ",") + JsonString(Readable(items[i]));
+        if (i != first) {
+            out += ',';
+        }
+        out += JsonString(Readable(items[i]));
     }
     return out + "]";
 }

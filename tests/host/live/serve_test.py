@@ -5,7 +5,7 @@ What the server refuses, with which status and words (a missing or wrong token, 
 an action by GET, a body or header too large, a step the prompt would refuse); 1,000 requests in
 a row on one connection and 8 clients at once, after which the session and the contract are
 intact; and each way the session ends with its contract check: the page's end, quit typed on
-standard input, and (on POSIX programs) Ctrl-C.
+standard input, and Ctrl-C (SIGINT).
 
     serve_test.py --program MENUHOST [--emulator WRAPPER] --game SAMPLE_GAME
                   --plugins PLUGIN_DIR --work WORK_DIR
@@ -238,12 +238,8 @@ def main():
     t = Checks("serve_test")
     end_by_page(options, t)
     end_by_quit(options, t)
-    if options.program.endswith(".exe"):
-        # Wine turns no signal into a console Ctrl-C for a program it runs without a console.
-        print("skipped Ctrl-C: menuhost.exe runs under Wine without a console here; "
-              "quit and the page's end are tested instead", flush=True)
-    else:
-        end_by_interrupt(options, t)
+    # Under Wine, SIGINT reaches menuhost.exe as the console's Ctrl-C.
+    end_by_interrupt(options, t)
     return t.finish()
 
 
