@@ -6,7 +6,7 @@
 //     "localhost:PORT"), else 421: a page elsewhere that rebinds a name of its own to this
 //     machine is turned away;
 //   - its path must start with the random token of the printed address, else 403;
-//   - the page, the picture and the state are read with GET (or HEAD), steps and the end with
+//   - the page, the picture and the state are read with GET, steps and the end with
 //     POST only, else 405 with the methods allowed; any other path is 404;
 //   - a step is one line of text; a step the prompt would refuse gets 400 and the prompt's own
 //     message; once the session has ended a step gets 409.

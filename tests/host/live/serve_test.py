@@ -16,6 +16,7 @@ import json
 import os
 import shutil
 import socket
+import subprocess
 import sys
 import threading
 
@@ -171,10 +172,27 @@ def many_requests(menuhost, t):
             s["breachCount"] == 0, "%d %r" % (status, s.get("said", s)))
 
 
+def port_taken(options, menuhost, t):
+    """A second menuhost asked for the port the first one holds says so and ends with status 2."""
+    work = os.path.join(options.work, "port-taken")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    command = ([options.emulator] if options.emulator else []) + [
+        options.program, "--serve", str(menuhost.port), "--quiet", "--copy-of", options.game,
+        "--scratch", work, "--plugins", options.plugins]
+    done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=120, env=dict(os.environ, WINE_RUN_LIVE="1"))
+    said = (done.stdout + done.stderr).decode("utf-8", "replace")
+    t.check("a port already taken is refused with status 2",
+            done.returncode == 2 and "cannot listen on 127.0.0.1:%d" % menuhost.port in said,
+            "status %d: %s" % (done.returncode, said[-500:]))
+
+
 def end_by_page(options, t):
     menuhost = start(options, "end-by-page")
     try:
         refusals(menuhost, t)
+        port_taken(options, menuhost, t)
         many_requests(menuhost, t)
         status, _, text = menuhost.request("POST", menuhost.base + "end", "")
         s = json.loads(text) if status == 200 else {}
