@@ -13,7 +13,8 @@ PLUGINS := portico sortie
 # Every configuration of the matrix, in the order make test runs them.
 PRESETS := native sanitizers linux-i686 windows-x64 windows-i686
 DEB_PACKAGES := cmake make g++ g++-multilib mingw-w64 wine64 qemu-user googletest libgtest-dev \
-                libgmock-dev libbenchmark-dev libedit-dev python3-jsonschema
+                libgmock-dev libbenchmark-dev libedit-dev python3-jsonschema libboost-dev python3 \
+                chromium chromium-driver python3-selenium fonts-liberation2
 # 32-bit Wine runs the i686 Windows build; it needs Debian's i386 architecture.
 WINE32_STEPS := dpkg --add-architecture i386; apt-get update; apt-get install -y --no-install-recommends wine32:i386
 
@@ -36,6 +37,7 @@ help:
 	@echo "make bench  build the benchmarks optimised and print each piece of work beside its floor"
 	@echo "make soak-windows: the windows-x64 and windows-i686 tests SOAK_RUNS times each (default 10),"
 	@echo "            each run from a new Wine prefix, with a parallel build beside them"
+	@echo "make pictures  draw the sample game's screens into docs/screens/ (headless chromium)"
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -128,6 +130,11 @@ SOAK_RUNS ?= 10
 soak-windows:
 	cmake/soak-wine.sh --runs $(SOAK_RUNS) --busy windows-x64 windows-i686
 
+# The README's pictures of the sample game's screens (committed in docs/screens/).
+.PHONY: pictures
+pictures: build-run
+	@host/pictures.sh build/run docs/screens
+
 dist: deps
 	@cmake/dist.sh dist
 
@@ -151,6 +158,7 @@ bench:
 	build/bench/bench/load_page_bench --missions=1000,10000 || status=1; \
 	build/bench/bench/roster_bench --pilots=1000,5000 || status=1; \
 	build/bench/bench/open_bench --aircraft=1000,5000,20000 || status=1; \
+	build/bench/bench/picture_bench --aircraft=1000,5000,20000 || status=1; \
 	build/bench/bench/peak_memory --aircraft=20000 --missions=10000 --pilots=5000 || status=1; \
 	build/bench/bench/soak_bench --visits=10000 || status=1; \
 	if [ $$status -ne 0 ]; then echo "== bench: some targets were missed (see the tables)"; fi; \

@@ -20,6 +20,10 @@
 # reports, menuhost always ends with its contract check). A run without any output of the program's
 # is a launch failure: it is tried again, at most twice, saying so; a program that ran and failed is
 # never run again. When every try fails to launch, the exit status is 125.
+#
+# With WINE_RUN_LIVE=1 the program runs once, its output passed on as it comes (a server whose
+# address a test reads while it runs): no launch is tried again, since nothing can be told of a
+# launch before the program speaks.
 set -u
 if [ -z "${WINEPREFIX:-}" ]; then
   echo "wine-run.sh: WINEPREFIX is not set; run programs through <build>/wine-run.sh, which sets" \
@@ -119,6 +123,11 @@ case $1 in
     exit 0
     ;;
 esac
+
+if [ "${WINE_RUN_LIVE:-0}" = 1 ]; then
+  start_server
+  exec "$loader" "$@"
+fi
 
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.out.XXXXXX") || exit 125
 err=$(mktemp "${TMPDIR:-/tmp}/wine-run.err.XXXXXX") || exit 125

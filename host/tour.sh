@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bundled tour: runs menuhost with host/tours/main.tour on a scratch copy of sample-game/ in
-# the system's temp folder, keeps the copy, and tells where it is and what the tour changed in it.
-# Nothing is written into the checkout.
+# the system's temp folder, keeps the copy, and tells where it is, what the tour changed in it and
+# where the pictures of the screens it visited are. Nothing is written into the checkout.
 #   host/tour.sh BUILD_DIR     (make run builds menuhost and the plug-ins first)
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,6 +31,10 @@ if [ -n "$copy" ]; then
   while read -r f; do
     if ! cmp -s "$here/sample-game/$f" "$copy/$f"; then echo "  changed  ${f#./}"; fi
   done < <(comm -12 "$before" "$after")
+  if [ -d "$copy/pictures" ]; then
+    echo "tour: pictures of the screens it visited (open them in a browser):"
+    find "$copy/pictures" -type f | sort | sed 's/^/  /'
+  fi
 fi
 if [ "$status" -eq 0 ]; then echo "tour: contract check clean, every expectation met"; else echo "tour: FAILED (menuhost exit status $status)"; fi
 exit "$status"

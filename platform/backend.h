@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -19,6 +20,13 @@ void* ProgramSymbol(const char* name);
 // to fail. A test seam: a shell may export MenuHostFileFault to fail chosen operations as a full
 // or failing device would; the game exports no such function, and then nothing fails.
 int FileOperationFails(const char* operation, const char* path);
+
+// ---- text for people (multibyte.cpp's ToUtf8 over the backend's tables) ----------------------
+// A decoder of one double-byte code page (932, 936, 949, 950); none when the system has none.
+void* OpenCodePageDecoder(int codePage);
+// The Unicode value of one character of 1 or 2 bytes, or 0 when those bytes are no character.
+uint32_t DecodeCharacter(void* decoder, const unsigned char* bytes, size_t length);
+void CloseCodePageDecoder(void* decoder);
 
 // ---- crash reports (crash.cpp, shared by crash_posix.cpp and crash_win32.cpp) ----------------
 // Sets the report OnCrash calls (none: faults go unreported).

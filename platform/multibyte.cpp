@@ -1,8 +1,10 @@
 // The multibyte walks shared by both backends. They depend only on IsLeadByte, so the copy and
 // comparison rules are the same on every OS; each backend supplies the code page's lead-byte
 // test (its own model on POSIX, the C runtime's on Windows).
+#include <cstdint>
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -62,6 +64,74 @@ int Compare(const char* a, const char* b, bool ignoreCase) {
     }
 }
 
+// Windows-1252 from 0x80 to 0x9F (0: no character there); from 0xA0 on it is Latin-1.
+constexpr uint16_t kWindows1252[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+bool IsDoubleByteCodePage(int codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+// The UTF-8 bytes of `value` (below 0x110000) into `bytes`; their count.
+size_t EncodeUtf8(uint32_t value, char* bytes) {
+    if (value < 0x80) {
+        bytes[0] = static_cast<char>(value);
+        return 1;
+    }
+    if (value < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (value >> 6));
+        bytes[1] = static_cast<char>(0x80 | (value & 0x3F));
+        return 2;
+    }
+    if (value < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (value >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (value & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<char>(0xF0 | (value >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (value & 0x3F));
+    return 4;
+}
+
+// A code page's decoder, opened at the first character that needs it and closed at the end.
+class Decoder {
+public:
+    explicit Decoder(int codePage) : codePage_(codePage) {}
+    ~Decoder() {
+        if (handle_ != nullptr) {
+            CloseCodePageDecoder(handle_);
+        }
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    uint32_t Decode(const unsigned char* bytes, size_t length) {
+        if (!opened_) {
+            opened_ = true;
+            handle_ = OpenCodePageDecoder(codePage_);
+        }
+        if (handle_ == nullptr) {
+            return 0;
+        }
+        const uint32_t value = DecodeCharacter(handle_, bytes, length);
+        // A surrogate or a value beyond Unicode is no character either.
+        return (value >= 0xD800 && value <= 0xDFFF) || value >= 0x110000 ? 0 : value;
+    }
+
+private:
+    int codePage_;
+    bool opened_ = false;
+    void* handle_ = nullptr;
+};
+
 } // namespace
 
 size_t MbFitLength(const char* text, size_t limit) {
@@ -101,6 +171,42 @@ int MbCompare(const char* a, const char* b) {
 
 int MbCompareNoCase(const char* a, const char* b) {
     return Compare(a, b, true);
+}
+
+size_t ToUtf8(const char* text, size_t length, char* out, size_t size) {
+    if (out == nullptr || size == 0) {
+        return 0;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
+    const int codePage = ActiveCodePage();
+    const bool doubleByte = IsDoubleByteCodePage(codePage);
+    Decoder decoder(codePage);
+    size_t read = 0;
+    size_t written = 0;
+    while (read < length && p[read] != 0) {
+        const unsigned char byte = p[read];
+        uint32_t value = byte;
+        size_t used = 1;
+        if (byte >= 0x80 && !doubleByte) {
+            value = byte < 0xA0 ? kWindows1252[byte - 0x80] : byte;
+        } else if (byte >= 0x80 && IsLeadByte(byte) != 0) {
+            const bool paired = read + 1 < length && p[read + 1] != 0;
+            value = paired ? decoder.Decode(p + read, 2) : 0;
+            used = value != 0 ? 2 : 1;
+        } else if (byte >= 0x80) {
+            value = decoder.Decode(p + read, 1);
+        }
+        char bytes[4];
+        const size_t count = EncodeUtf8(value != 0 ? value : kReplacement, bytes);
+        if (written + count > size - 1) {
+            break;
+        }
+        std::memcpy(out + written, bytes, count);
+        written += count;
+        read += used;
+    }
+    out[written] = 0;
+    return read;
 }
 
 } // namespace platform

@@ -43,6 +43,20 @@ int MbCompare(const char* a, const char* b);
 // The same ignoring the case of ASCII letters (single-byte characters below 0x80).
 int MbCompareNoCase(const char* a, const char* b);
 
+// ---- text for people ----------------------------------------------------------------------
+// Converts at most `length` bytes of `text` (ending early at a NUL) from the active code page to
+// UTF-8 into `out`: whole characters while they fit in size - 1 bytes, then a terminator
+// (nothing is written when size is 0). A byte or byte pair that is no character of the code page
+// (an unassigned pair, a lead byte without its trail byte) becomes U+FFFD; a lead byte whose
+// pair is not a character is replaced alone and the byte after it is read on its own. Every code
+// page but the double-byte ones (932, 936, 949, 950) reads as Windows-1252, on every OS alike.
+// Returns how many bytes of `text` were converted: less than its length when `out` is full.
+size_t ToUtf8(const char* text, size_t length, char* out, size_t size);
+
+// ---- randomness ----------------------------------------------------------------------------
+// Fills `buffer` from the system's source of secure random bytes. 1 when it is all filled.
+int RandomBytes(void* buffer, size_t size);
+
 // ---- wildcard directory search ---------------------------------------------------------------
 constexpr uint32_t kAttributeDirectory = 0x10;
 

@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,6 +189,63 @@ int IsLeadByte(unsigned char byte) {
     default:
         return 0;
     }
+}
+
+// ---- text for people -------------------------------------------------------------------------
+
+// The C library's converters (glibc's gconv modules) carry the code pages' tables.
+void* OpenCodePageDecoder(int codePage) {
+    const char* name = codePage == 932   ? "CP932"
+                       : codePage == 936 ? "CP936"
+                       : codePage == 949 ? "CP949"
+                       : codePage == 950 ? "CP950"
+                                         : nullptr;
+    if (name == nullptr) {
+        return nullptr;
+    }
+    iconv_t converter = iconv_open("UTF-32LE", name);
+    return converter == reinterpret_cast<iconv_t>(-1) ? nullptr : static_cast<void*>(converter);
+}
+
+uint32_t DecodeCharacter(void* decoder, const unsigned char* bytes, size_t length) {
+    auto converter = static_cast<iconv_t>(decoder);
+    char input[2] = {0, 0};
+    std::memcpy(input, bytes, length < 2 ? length : 2);
+    unsigned char output[8];
+    char* in = input;
+    size_t inLeft = length < 2 ? length : 2;
+    char* outAt = reinterpret_cast<char*>(output);
+    size_t outLeft = sizeof output;
+    const size_t done = iconv(converter, &in, &inLeft, &outAt, &outLeft);
+    iconv(converter, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+    // One whole character out of all the bytes given, or none.
+    if (done == static_cast<size_t>(-1) || inLeft != 0 || sizeof output - outLeft != 4) {
+        return 0;
+    }
+    return static_cast<uint32_t>(output[0]) | static_cast<uint32_t>(output[1]) << 8 |
+           static_cast<uint32_t>(output[2]) << 16 | static_cast<uint32_t>(output[3]) << 24;
+}
+
+void CloseCodePageDecoder(void* decoder) {
+    iconv_close(static_cast<iconv_t>(decoder));
+}
+
+// ---- randomness ------------------------------------------------------------------------------
+
+int RandomBytes(void* buffer, size_t size) {
+    auto* at = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = getrandom(at, size, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return 0;
+        }
+        at += got;
+        size -= static_cast<size_t>(got);
+    }
+    return 1;
 }
 
 // ---- directory search ------------------------------------------------------------------------

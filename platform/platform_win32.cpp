@@ -1,6 +1,8 @@
 // Win32 backend: the C runtime's multibyte code page, the Win32 file search, current directory,
 // file replacement and library loading. Text files are written in binary with CR LF made by
 // hand, the same bytes the POSIX backend writes.
+// rand_s is declared only when this is defined before <stdlib.h>.
+#define _CRT_RAND_S
 // <string> first: <mbctype.h> defines _M1, _S1 and others as macros, names the C++ headers use.
 #include <string>
 
@@ -11,6 +13,7 @@
 #include <io.h>
 #include <mbctype.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +73,53 @@ int ActiveCodePage() {
 
 int IsLeadByte(unsigned char byte) {
     return _ismbblead(byte) != 0 ? 1 : 0;
+}
+
+// ---- text for people -------------------------------------------------------------------------
+
+// The system's own tables: the decoder is the code page's number.
+void* OpenCodePageDecoder(int codePage) {
+    CPINFO info;
+    if (codePage <= 0 || GetCPInfo(static_cast<UINT>(codePage), &info) == 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(codePage));
+}
+
+uint32_t DecodeCharacter(void* decoder, const unsigned char* bytes, size_t length) {
+    const auto codePage = static_cast<UINT>(reinterpret_cast<uintptr_t>(decoder));
+    wchar_t wide[4];
+    const int count =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
+                            static_cast<int>(length < 2 ? length : 2), wide, 4);
+    if (count == 1) {
+        return static_cast<uint32_t>(wide[0]);
+    }
+    if (count == 2 && wide[0] >= 0xD800 && wide[0] <= 0xDBFF && wide[1] >= 0xDC00 &&
+        wide[1] <= 0xDFFF) {
+        return 0x10000 + ((static_cast<uint32_t>(wide[0]) - 0xD800) << 10) +
+               (static_cast<uint32_t>(wide[1]) - 0xDC00);
+    }
+    return 0; // no character, or more than one character from those bytes
+}
+
+void CloseCodePageDecoder(void*) {}
+
+// ---- randomness ------------------------------------------------------------------------------
+
+int RandomBytes(void* buffer, size_t size) {
+    auto* at = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        unsigned int value = 0;
+        if (rand_s(&value) != 0) {
+            return 0;
+        }
+        const size_t n = size < sizeof value ? size : sizeof value;
+        std::memcpy(at, &value, n);
+        at += n;
+        size -= n;
+    }
+    return 1;
 }
 
 // ---- directory search ------------------------------------------------------------------------

@@ -14,6 +14,9 @@
 #include "host/driver/completion.h"
 #include "host/driver/scratch_copy.h"
 #include "host/driver/session.h"
+#include "host/live/live_server.h"
+#include "host/live/output_capture.h"
+#include "host/shell/typed_text.h"
 #include "host/shell/version.h"
 #include "platform/platform.h"
 
@@ -39,6 +42,8 @@ enum MainOption {
     kColor,
     kCodePage,
     kQuiet,
+    kPicture,
+    kServe,
     kVersion,
     kHelp,
 };
@@ -67,6 +72,13 @@ const Option kOptions[] = {
      "run in code page N: 0 (the single-byte default), 932, 936, 949 or\n"
      "950; set before any plug-in loads (default: menuhost.ini's [System])"},
     {kQuiet, "--quiet", nullptr, "show the screen only at \"show\" steps"},
+    {kPicture, "--picture", "FILE",
+     "keep FILE, an .html page of the screen, current after every step (open\n"
+     "it in a browser: it reloads itself when the screen changes)"},
+    {kServe, "--serve", "[PORT]",
+     "serve the screen to a browser on this machine at 127.0.0.1:PORT (default\n"
+     "any free port) under the address it prints; a click is a step, and\n"
+     "steps typed or piped in run beside the page; Ctrl-C ends the session"},
     {kVersion, "--version", nullptr, "the version of menuhost"},
     {kHelp, "--help", nullptr, "this text and the list of steps", "-h"},
 };
@@ -123,6 +135,8 @@ struct Command {
     std::string color = "auto";
     bool haveScript = false;
     bool keep = false;
+    bool serve = false;
+    uint16_t port = 0;
 };
 
 // Takes one option or operand into `c`.
@@ -198,6 +212,28 @@ OptionsRead Take(Command* c, const Option* option, const std::string& value, std
     case kQuiet:
         c->options.viewEachStep = false;
         break;
+    case kServe: {
+        char* end = nullptr;
+        const long port = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
+        if (!value.empty() && (*end != '\0' || port < 0 || port > 65535)) {
+            *problem = "--serve takes a port from 0 (any free one) to 65535, not \"" + value + "\"";
+            return OptionsRead::kWrong;
+        }
+        c->serve = true;
+        c->port = static_cast<uint16_t>(port);
+        break;
+    }
+    case kPicture: {
+        const std::string extension = host::Lower(fs::path(value).extension().string());
+        if (extension != ".html" && extension != ".htm") {
+            *problem =
+                "--picture takes an .html file (a page that reloads itself), not \"" + value + "\"";
+            return OptionsRead::kWrong;
+        }
+        std::error_code ec;
+        c->options.picturePage = fs::absolute(value, ec);
+        break;
+    }
     }
     return OptionsRead::kAll;
 }
@@ -241,6 +277,33 @@ fs::path ProgramFolder(const char* argv0) {
         return fs::path(path).parent_path();
     }
     return fs::absolute(fs::path(argv0), ec).parent_path();
+}
+
+// --serve: the script's steps first (when there is one), then the page, with the steps typed at
+// a terminal, or piped in without a script, running beside it.
+int Served(host::Session& session, host::OutputCapture& capture, const Command& c,
+           std::istream& script) {
+    int status = host::kExitOk;
+    const bool fromStdin = !c.haveScript || c.script == "-";
+    if (!fromStdin) {
+        status = session.RunStream(script, fs::path(c.script).filename().string(), false);
+        if (status == host::kExitBadInput) {
+            return status;
+        }
+    }
+    host::ServeOptions serve;
+    serve.port = c.port;
+    const bool terminal = platform::IsTerminal(0) != 0;
+    if (terminal || fromStdin) {
+        serve.steps = &std::cin;
+        serve.prompt = terminal;
+    }
+    std::string error;
+    if (host::Serve(session, capture, serve, std::cout, &error) == 0) {
+        std::cerr << "menuhost: " << error << "\n";
+        return host::kExitBadInput;
+    }
+    return status;
 }
 
 // The sample game: a relative default ships beside the program.
@@ -341,6 +404,11 @@ int main(int argc, char** argv) {
     int finished = host::kExitOk;
     bool interrupted = false;
     {
+        // Served, the page shows what the session says too.
+        host::OutputCapture capture(std::cout);
+        if (c.serve) {
+            options.out = &capture.Stream();
+        }
         host::Session session(options);
         session.ReportCrashes();
         std::string error;
@@ -354,6 +422,8 @@ int main(int argc, char** argv) {
                                                                        : fs::path(c.copyOf)))
                       << "\n";
             status = host::kExitBadInput;
+        } else if (c.serve) {
+            status = Served(session, capture, c, file);
         } else if (prompt) {
             std::cout << "menuhost " << host::kVersion << " on "
                       << (scratchCopy.empty() ? "" : "a scratch copy in ")

@@ -81,11 +81,18 @@ OptionsRead ReadOptions(const std::vector<std::string>& args, std::span<const Op
             return OptionsRead::kWrong;
         }
         const std::vector<std::string> choices = Choices(option->value);
+        const bool optional = option->value != nullptr && option->value[0] == '[';
         if (option->value != nullptr && !given && option->alone != nullptr) {
             // Alone unless the next word is one of its values.
             const bool next = i + 1 < args.size() && std::find(choices.begin(), choices.end(),
                                                                args[i + 1]) != choices.end();
             value = next ? args[++i] : option->alone;
+        } else if (optional && !given) {
+            const bool number = i + 1 < args.size() && !args[i + 1].empty() &&
+                                args[i + 1].find_first_not_of("0123456789") == std::string::npos;
+            if (number) {
+                value = args[++i];
+            }
         } else if (option->value != nullptr && !given) {
             if (i + 1 >= args.size()) {
                 *problem = name + " needs a value; " + seeHelp;

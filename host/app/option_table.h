@@ -5,7 +5,9 @@
 //
 // Conventions: "--opt VALUE" and "--opt=VALUE" alike; a value that is one of a few words
 // ("none|summary|full") is checked here, and an option with a value of its own when given alone
-// takes the next word only when it is one of those words; "-" alone and every word that does not
+// takes the next word only when it is one of those words; an optional number ("[PORT]") is
+// "--opt=N", or the next word when that word is a number, and empty when neither; "-" alone and
+// every word that does not
 // start with "-" is an operand. A wrong option makes one line: what is wrong, the nearest option to
 // a mistyped one, and where help is ("see menuhost --help").
 #pragma once
@@ -22,7 +24,8 @@ struct Option {
     int id;            // the command's own number for it
     const char* name;  // "--data"
     const char* value; // what it takes, as help shows it ("DIR"); words joined by "|" are the only
-                       // values it takes ("auto|always|never"); none: it takes no value
+                       // values it takes ("auto|always|never"); in brackets ("[PORT]") a number
+                       // it may go without; none: it takes no value
     const char* help;  // what it does; each line after the first follows a "\n"
     const char* alias = nullptr; // another name ("-h" for "--help")
     bool listed = true;          // in the help (false: the program's own, as --run-check)

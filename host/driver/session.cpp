@@ -24,7 +24,17 @@ int Session::Open(std::string* error) {
     if (ReadGameSettings(options_.gameDir, &settings, error) == 0) {
         return 0;
     }
-    return shell_.Open(std::move(settings), error);
+    if (shell_.Open(std::move(settings), error) == 0) {
+        return 0;
+    }
+    if (!options_.picturePage.empty()) {
+        picturePage_ = std::make_unique<PicturePageFile>(options_.picturePage);
+        if (picturePage_->Update(shell_, error) == 0) {
+            return 0;
+        }
+        Say("picture: " + options_.picturePage.string() + " (kept current after every step)\n");
+    }
+    return 1;
 }
 
 void Session::ReportCrashes() {
@@ -68,7 +78,9 @@ int Session::RunStep(const std::string& line, const std::string& where) {
         std::string problem;
         return row->run(shell_, *this, a, &problem)
                    ? kExitOk
-                   : bad("usage: " + std::string(row->usage) + "  (" + row->what + ")");
+                   : bad(problem.empty()
+                             ? "usage: " + std::string(row->usage) + "  (" + row->what + ")"
+                             : problem);
     }
     if (!interactive_) {
         Say(Paint("-- " + line, Ink::kStep) + "\n");
@@ -91,7 +103,18 @@ int Session::RunStep(const std::string& line, const std::string& where) {
         Say(FitLines(RenderChanges(before, shell_, options_.color, options_.width),
                      options_.width));
     }
+    KeepPicturePage();
     return kExitOk;
+}
+
+void Session::KeepPicturePage() {
+    if (picturePage_ == nullptr) {
+        return;
+    }
+    std::string error;
+    if (picturePage_->Update(shell_, &error) == 0) {
+        Say(Paint(error, Ink::kProblem) + "\n");
+    }
 }
 
 int Session::Bad(const std::string& where, const std::string& message) {
@@ -228,7 +251,7 @@ int Session::RunLines(const LineSource& next, const std::string& name, bool inte
             if (!interactive) {
                 return kExitBadInput;
             }
-            badInput_ = false; // a person saw the message and types again
+            Forgive(); // a person saw the message and types again
         }
         if (r == kExitBreach) {
             status = kExitBreach;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/driver/crash_report.h"
+#include "host/driver/picture_files.h"
 #include "host/driver/steps.h"
 #include "host/driver/view.h"
 #include "host/shell/game_shell.h"
@@ -55,6 +56,8 @@ struct SessionOptions : ShellOptions {
     size_t width = 0;   // the view's lines are cut to this many columns (0: never)
     // The interrupts (Ctrl-C) that came since it was last asked; none: never interrupted.
     std::function<int()> interrupts;
+    // An HTML page of the screen kept current after every step (--picture); none when empty.
+    std::filesystem::path picturePage;
 };
 
 // How a person's line was read: a line, the end of input, or an interrupt (Ctrl-C) that cancelled
@@ -70,8 +73,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Reads menuhost.ini and opens the shell over the game folder (the catalogues, the options,
-    // the roster, every screen's library and menu). A session that did not open prints no
-    // contract check at Finish (nothing ran) and ends with kExitBadInput.
+    // the roster, every screen's library and menu), then writes the picture page when there is
+    // one. A session that did not open prints no contract check at Finish (nothing ran) and
+    // ends with kExitBadInput.
     [[nodiscard]] int Open(std::string* error);
 
     // One step; returns kExitOk, kExitBreach (a failed expectation) or kExitBadInput. `where`
@@ -89,6 +93,9 @@ public:
     // The steps were ended by an interrupt (Ctrl-C); what Finish says is still the whole
     // contract check.
     bool Interrupted() const { return interrupted_; }
+    // A person (at the prompt, or on the live page) saw why a step was refused and goes on:
+    // that refusal does not make the session's exit status.
+    void Forgive() { badInput_ = false; }
     // Leaves the screen, checks the contract one last time and prints the summary; the exit
     // status of the whole session.
     int Finish();
@@ -120,6 +127,7 @@ private:
     int Expect(const std::vector<std::string>& words, const std::string& where);
     int Fail(const std::string& where, const std::string& what);
     void ShowJournal();
+    void KeepPicturePage();
 
     SessionOptions options_;
     GameShell shell_;
@@ -129,7 +137,8 @@ private:
     bool interactive_ = false;
     bool interrupted_ = false;
     bool refused_ = false; // a script refused whole: nothing ran, and nothing is checked
-    std::unique_ptr<CrashReport> crashReport_; // none: crashes are not reported
+    std::unique_ptr<CrashReport> crashReport_;     // none: crashes are not reported
+    std::unique_ptr<PicturePageFile> picturePage_; // none without --picture
 };
 
 } // namespace host

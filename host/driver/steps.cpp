@@ -1,6 +1,7 @@
 #include "host/driver/steps.h"
 
 #include "host/driver/expectations.h"
+#include "host/driver/picture_files.h"
 #include "host/ledger/bounded_text.h"
 #include "host/shell/file_faults.h"
 #include "host/shell/typed_text.h"
@@ -304,6 +305,21 @@ bool Show(GameShell&, StepOutput& out, const Args& a, std::string*) {
     return true;
 }
 
+// A relative file is taken from the game folder, so a script's pictures stay with the copy it
+// ran on (kept with --keep).
+bool PictureStep(GameShell& s, StepOutput& out, const Args& a, std::string* problem) {
+    if (a.size() != 2 || a[1].empty()) {
+        return false;
+    }
+    const std::filesystem::path given(a[1]);
+    const std::filesystem::path path = given.is_absolute() ? given : s.GameDir() / given;
+    if (WritePicture(s, path, problem) == 0) {
+        return false;
+    }
+    out.Say("picture: " + path.string() + "\n");
+    return true;
+}
+
 bool JournalStep(GameShell& s, StepOutput& out, const Args& a, std::string*) {
     if (a.size() != 1) {
         return false;
@@ -350,6 +366,8 @@ const StepRow kSteps[] = {
     {"failio", "failio N [on]", false, true,
      "the N-th file open, read, write, close or rename fails; on: and later", FailIo},
     {"show", "show", false, false, "show the screen", Show},
+    {"picture", "picture FILE", false, false,
+     "draw the screen into FILE: .svg, or .html a page (from the game folder)", PictureStep},
     {"journal", "journal", false, false, "every call the plug-ins made so far", JournalStep},
     {"help", "help", false, false, "this list", Help},
     {"quit", "quit", false, false, "end the session (Ctrl-D at the prompt too)", Quit},

@@ -1,6 +1,26 @@
 #include "host/shell/display_service.h"
 
+#include <cstring>
+
 namespace host {
+
+LabelLook LookOf(const LabelDescription& d) {
+    LabelLook look;
+    look.across = (d.alignment & 4) != 0   ? LabelLook::Across::kRight
+                  : (d.alignment & 1) != 0 ? LabelLook::Across::kCentre
+                                           : LabelLook::Across::kLeft;
+    look.down = (d.alignment & 64) != 0   ? LabelLook::Down::kBottom
+                : (d.alignment & 32) != 0 ? LabelLook::Down::kMiddle
+                                          : LabelLook::Down::kTop;
+    look.italic = (d.style & 1) != 0;
+    look.bold = (d.style & 2) != 0;
+    look.underline = (d.style & 4) != 0;
+    std::memcpy(look.colour, d.colour1, sizeof look.colour);
+    std::memcpy(look.shadow, d.colour2, sizeof look.shadow);
+    look.face.assign(d.fontFace, strnlen(d.fontFace, sizeof d.fontFace));
+    look.size = d.fontSize >= 1 && d.fontSize <= 256 ? d.fontSize : 12;
+    return look;
+}
 
 HostLabel::HostLabel(Journal* journal, const LabelDescription& given, std::string value)
     : description(given), text(std::move(value)), journal_(journal) {

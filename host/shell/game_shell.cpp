@@ -186,6 +186,7 @@ int GameShell::Load(const std::string& requested, std::string* error) {
         DestroyIniDocument(&menuDocument_);
         return 0;
     }
+    menu_->LayOut(services_.display.width, services_.display.height);
     services_.registry.Register("MNU", static_cast<MenuService*>(menu_.get()));
 
     // Resolved when the shell opened: the library that runs is the one the view names.

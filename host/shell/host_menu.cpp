@@ -72,6 +72,14 @@ bool ReadInt(const IniSection& s, const char* key, int32_t fallback, int32_t* ou
     return true;
 }
 
+// X=, Y=, Width= and Height= of a control or sub-menu section, each -1 when absent.
+bool ReadPlacement(const IniSection& s, Placement* out, const std::string& file,
+                   std::string* error) {
+    return ReadInt(s, "X", -1, &out->x, file, error) && ReadInt(s, "Y", -1, &out->y, file, error) &&
+           ReadInt(s, "Width", -1, &out->width, file, error) &&
+           ReadInt(s, "Height", -1, &out->height, file, error);
+}
+
 std::string Caption(const IniSection& s) {
     const IniEntry* e = s.Find("Text");
     return e != nullptr ? e->text : std::string();
@@ -255,7 +263,8 @@ int HostMenu::Build(const IniFile& file, std::string* error) {
             }
             auto page = std::make_unique<HostPage>(journal_, number);
             page->caption = Caption(s);
-            if (!ReadInt(s, "Page", 0, &page->pageIndex, path, error)) {
+            if (!ReadInt(s, "Page", 0, &page->pageIndex, path, error) ||
+                !ReadPlacement(s, &page->placement, path, error)) {
                 return 0;
             }
             pages.push_back(std::move(page));
@@ -276,7 +285,8 @@ int HostMenu::Build(const IniFile& file, std::string* error) {
                 return 0;
             }
             button->visible = hidden != 0 ? 0 : 1;
-            if (!ReadInt(s, "Page", -1, &button->showsPage, path, error)) {
+            if (!ReadInt(s, "Page", -1, &button->showsPage, path, error) ||
+                !ReadPlacement(s, &button->placement, path, error)) {
                 return 0;
             }
             buttons.push_back(std::move(button));
@@ -301,8 +311,9 @@ int HostMenu::Build(const IniFile& file, std::string* error) {
             Format("SubMenu %d %s %d", p.subMenu, p.kind == kKindList ? "List" : "Text", p.index));
         c->caption = Caption(*p.section);
         c->command = p.index;
-        if (p.kind == kKindList &&
-            !ReadInt(*p.section, "Command", p.index, &c->command, path, error)) {
+        if ((p.kind == kKindList &&
+             !ReadInt(*p.section, "Command", p.index, &c->command, path, error)) ||
+            !ReadPlacement(*p.section, &c->placement, path, error)) {
             return 0;
         }
         page->controls.push_back(std::move(c));

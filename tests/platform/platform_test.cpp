@@ -142,6 +142,85 @@ TEST(MbCompare, ExactAndCaseBlind) {
     }
 }
 
+// ---- text for people ------------------------------------------------------------------------
+
+TEST(ToUtf8, EachCodePageReadsAsThePlayerWouldSeeIt) {
+    struct Case {
+        const char* name;
+        int codePage;
+        const char* text;
+        std::string expected;
+    } cases[] = {
+        {"ASCII", 0, "Fly <now> & \"then\"", "Fly <now> & \"then\""},
+        {"single-byte default is Windows-1252", 0, "\xE9t\xE9 \x80 \x93x\x94",
+         "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"},
+        {"a hole of 1252", 0, "a\x81z", "a\xEF\xBF\xBDz"},
+        {"932 double-byte", 932, "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"932 half-width katakana", 932, "\xB1", "\xEF\xBD\xB1"},
+        {"932 lead byte before a space", 932, "a\x81 b", "a\xEF\xBF\xBD b"},
+        {"932 unassigned pair", 932, "\x85\x40", "\xEF\xBF\xBD@"},
+        {"932 lead byte at the end", 932, "x\x93", "x\xEF\xBF\xBD"},
+        {"936", 936, "\xC4\xE3\xBA\xC3", "\xE4\xBD\xA0\xE5\xA5\xBD"},
+        {"949", 949, "\xC7\xD1", "\xED\x95\x9C"},
+        {"950", 950, "\xA4\xA4", "\xE4\xB8\xAD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedCodePage page(c.codePage);
+        ASSERT_TRUE(page.ok());
+        char out[64];
+        const size_t length = std::strlen(c.text);
+        EXPECT_EQ(platform::ToUtf8(c.text, length, out, sizeof out), length);
+        EXPECT_EQ(std::string(out), c.expected);
+    }
+}
+
+TEST(ToUtf8, BoundaryProbes) {
+    ScopedCodePage page(932);
+    ASSERT_TRUE(page.ok());
+    const char* text = "\x93\xFA\x96\x7B"; // two characters of three UTF-8 bytes each
+    struct Case {
+        const char* name;
+        size_t size;
+        size_t read;
+        std::string written; // with its terminator
+    } cases[] = {
+        {"room for both", 7, 4, std::string("\xE6\x97\xA5\xE6\x9C\xAC\0", 7)},
+        {"one byte short keeps whole characters", 6, 2, std::string("\xE6\x97\xA5\0", 4)},
+        {"no room for one", 3, 0, std::string("\0", 1)},
+        {"size one", 1, 0, std::string("\0", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char out[16];
+        std::memset(out, 0x7E, sizeof out);
+        EXPECT_EQ(platform::ToUtf8(text, 4, out, c.size), c.read);
+        EXPECT_EQ(std::string(out, c.written.size()), c.written);
+        for (size_t i = c.size; i < sizeof out; ++i) {
+            EXPECT_EQ(out[i], 0x7E) << "byte " << i << " written beyond the size";
+        }
+    }
+    char untouched = 0x7E;
+    EXPECT_EQ(platform::ToUtf8(text, 4, &untouched, 0), 0u);
+    EXPECT_EQ(untouched, 0x7E);
+    // The length bounds the read (an unterminated buffer is safe), and a NUL ends the text.
+    const char unterminated[3] = {'a', '\x93', '\xFA'};
+    char out[16];
+    EXPECT_EQ(platform::ToUtf8(unterminated, 2, out, sizeof out), 2u);
+    EXPECT_EQ(std::string(out), "a\xEF\xBF\xBD");
+    EXPECT_EQ(platform::ToUtf8("ab\0cd", 5, out, sizeof out), 2u);
+    EXPECT_EQ(std::string(out), "ab");
+}
+
+TEST(RandomBytes, FillsTheBufferAndDiffersBetweenCalls) {
+    unsigned char a[32] = {};
+    unsigned char b[32] = {};
+    ASSERT_EQ(platform::RandomBytes(a, sizeof a), 1);
+    ASSERT_EQ(platform::RandomBytes(b, sizeof b), 1);
+    // Two draws of 256 bits are equal with a chance of 2^-256.
+    EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+}
+
 // ---- directory search ------------------------------------------------------------------------
 
 struct Entry {

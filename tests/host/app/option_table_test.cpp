@@ -10,7 +10,7 @@
 namespace host {
 namespace {
 
-enum { kData, kKeep, kJournal, kHelp, kHidden, kColor };
+enum { kData, kKeep, kJournal, kHelp, kHidden, kColor, kListen };
 
 const Option kTable[] = {
     {kData, "--data", "DIR", "work on DIR"},
@@ -19,6 +19,7 @@ const Option kTable[] = {
     {kHelp, "--help", nullptr, "this text", "-h"},
     {kHidden, "--secret", "X", "the program's own", nullptr, false},
     {kColor, "--color", "auto|always|never", "colour", nullptr, true, "always"},
+    {kListen, "--listen", "[PORT]", "listen, on PORT if given"},
 };
 
 // What reading `args` took, one "id=value" (or "operand=word") a word, and how it ended.
@@ -54,6 +55,16 @@ TEST(OptionTableTest, EachWordIsTakenInOrder) {
         {"empty value after =", {"--data="}, OptionsRead::kAll, {"0="}},
         {"a flag", {"--keep"}, OptionsRead::kAll, {"1="}},
         {"a chosen word", {"--journal=summary"}, OptionsRead::kAll, {"2=summary"}},
+        {"an optional number given",
+         {"--listen", "8080", "a.tour"},
+         OptionsRead::kAll,
+         {"5=8080", "operand=a.tour"}},
+        {"an optional number left out",
+         {"--listen", "a.tour"},
+         OptionsRead::kAll,
+         {"5=", "operand=a.tour"}},
+        {"an optional number after =", {"--listen=0"}, OptionsRead::kAll, {"5=0"}},
+        {"an optional number at the end", {"--keep", "--listen"}, OptionsRead::kAll, {"1=", "5="}},
         {"operands, dash alone among them",
          {"a.tour", "-", "--keep", "b"},
          OptionsRead::kAll,
@@ -123,7 +134,8 @@ TEST(OptionTableTest, HelpListsTheListedOptionsInAColumn) {
                                        "  --journal none|summary|full  how much of the journal is "
                                        "shown\n"
                                        "  --help        this text\n"
-                                       "  --color [auto|always|never]  colour\n");
+                                       "  --color [auto|always|never]  colour\n"
+                                       "  --listen [PORT]  listen, on PORT if given\n");
     EXPECT_EQ(OptionsHelp(wide, 10), "  --a-rather-long-name VALUE  fits beside\n"
                                      "  --a-rather-long-name-too VALUE\n"
                                      "          does not fit beside the name in ninety columns, "

@@ -392,6 +392,55 @@ TEST(SessionDriverTest, ViewShowsThePageOnScreenInFullAndHiddenSubMenusInOneLine
     EXPECT_EQ(session->Finish(), kExitOk);
 }
 
+// Pictures: the picture step writes SVG or a page by the extension, a relative file in the game
+// folder; --picture keeps one page current after every step, with a stamp that changes.
+TEST(SessionPictureTest, PictureStepAndThePageKeptCurrent) {
+    GameFolder folder;
+    std::ostringstream out;
+    SessionOptions options;
+    options.gameDir = folder.Root();
+    options.pluginFiles = {{"portico", PORTICO_PLUGIN}, {"sortie", SORTIE_PLUGIN}};
+    options.out = &out;
+    options.viewEachStep = false;
+    options.picturePage = folder.Path("live/screen.html");
+    Session session(options);
+    std::string error;
+    ASSERT_EQ(session.Open(&error), 1) << error;
+    const std::string stampBefore = folder.Read("live/screen.html.stamp.js");
+    EXPECT_NE(folder.Read("live/screen.html").find("No screen loaded"), std::string::npos);
+    struct Case {
+        const char* step;
+        int status;
+        const char* file;  // written, relative to the game folder
+        const char* holds; // in the file, or in the output for a refusal
+    } cases[] = {
+        {"picture pictures/none.svg", kExitOk, "pictures/none.svg", "No screen loaded"},
+        {"load Main", kExitOk, nullptr, nullptr},
+        {"picture pictures/main.svg", kExitOk, "pictures/main.svg", ">v07.05.05</text>"},
+        {"picture Main.HTML", kExitOk, "Main.HTML", "<!DOCTYPE html>"},
+        {"picture shot.png", kExitBadInput, nullptr, "a picture is a .svg or .html file"},
+        {"picture options.ini/x.svg", kExitBadInput, nullptr, "cannot write the picture"},
+        {"picture", kExitBadInput, nullptr, "usage: picture FILE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        out.str("");
+        EXPECT_EQ(session.RunStep(c.step, "test:1"), c.status) << out.str();
+        if (c.file != nullptr) {
+            EXPECT_NE(folder.Read(c.file).find(c.holds), std::string::npos);
+            EXPECT_NE(out.str().find("picture: " + folder.Path(c.file).string()), std::string::npos)
+                << out.str();
+        } else if (c.holds != nullptr) {
+            EXPECT_NE(out.str().find(c.holds), std::string::npos) << out.str();
+        }
+    }
+    EXPECT_FALSE(folder.Exists("options.ini.tmp"));
+    EXPECT_NE(folder.Read("live/screen.html").find("Main Menu"), std::string::npos);
+    EXPECT_NE(folder.Read("live/screen.html.stamp.js"), stampBefore);
+    EXPECT_NE(folder.Read("live/screen.html").find("screen.html.stamp.js"), std::string::npos);
+    EXPECT_EQ(session.Finish(), kExitBadInput); // the refused steps
+}
+
 TEST(SessionDriverTest, PromptReadsStepsUntilQuitAndKeepsGoingAfterMistakes) {
     GameFolder folder;
     std::ostringstream out;
