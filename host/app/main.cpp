@@ -213,6 +213,12 @@ OptionsRead Take(Command* c, const Option* option, const std::string& value, std
         c->options.viewEachStep = false;
         break;
     case kServe: {
+        if (!host::LiveViewBuilt()) {
+            *problem = "--serve: this menuhost was built without the live view (Boost's Asio "
+                       "and Beast headers were missing); install Debian's libboost-dev and "
+                       "build again";
+            return OptionsRead::kWrong;
+        }
         char* end = nullptr;
         const long port = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
         if (!value.empty() && (*end != '\0' || port < 0 || port > 65535)) {
@@ -394,8 +400,9 @@ int main(int argc, char** argv) {
                    " is left as the step left it; remove it when done\n");
     platform::CatchInterrupts(2, lastWord.c_str());
     options.interrupts = [] { return platform::TakeInterrupts(); };
-    if (!prompt) {
-        options.errors = &std::cerr; // a script's mistakes, apart from what its steps show
+    if (!prompt && !c.serve) {
+        // A script's mistakes, apart from what its steps show; served, the page shows them.
+        options.errors = &std::cerr;
     }
     if (platform::IsTerminal(1) != 0) {
         options.width = static_cast<size_t>(platform::TerminalColumns(1));

@@ -52,7 +52,7 @@ void Session::ReportCrashes() {
     crashReport_->NoteScreen(shell_);
 }
 
-int Session::RunStep(const std::string& line, const std::string& where) {
+int Session::RunStep(const std::string& line, const std::string& where, bool person) {
     const StepWords a = SplitStep(line);
     if (a.empty()) {
         return kExitOk;
@@ -64,7 +64,7 @@ int Session::RunStep(const std::string& line, const std::string& where) {
         ShowJournal();
         return Bad(where, message);
     };
-    const std::string wrong = CheckStep(a, shell_, !interactive_);
+    const std::string wrong = CheckStep(a, shell_, !interactive_ && !person);
     if (!wrong.empty()) {
         return bad(wrong);
     }

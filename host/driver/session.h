@@ -80,7 +80,8 @@ public:
 
     // One step; returns kExitOk, kExitBreach (a failed expectation) or kExitBadInput. `where`
     // names the step in messages ("main.tour:12").
-    int RunStep(const std::string& line, const std::string& where);
+    // `person`: typed by someone who can ask for help (the live page), whatever runs the rest.
+    int RunStep(const std::string& line, const std::string& where, bool person = false);
     // Runs every line. A script (not interactive) is read whole and checked first: with a mistake
     // nothing runs, each mistake is told and the answer is kExitBadInput; then its steps run in
     // order, up to the first bad input. Interactive: a person types after a "> " prompt (typed

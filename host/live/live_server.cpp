@@ -369,6 +369,8 @@ std::string Token() {
 
 } // namespace
 
+bool LiveViewBuilt() { return true; }
+
 int Serve(Session& session, OutputCapture& capture, const ServeOptions& options, std::ostream& out,
           std::string* error) {
     const std::string token = Token();

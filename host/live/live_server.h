@@ -31,6 +31,9 @@ struct ServeOptions {
     std::string stepsName = "stdin";
 };
 
+// Whether this menuhost has the server (a build without Boost's headers has not).
+bool LiveViewBuilt();
+
 // Serves `session` (whose output stream is `capture`'s) until the session ends, then ends it
 // (the contract check). Says the address and how to end on `out`. 1 when it served; 0 with
 // *error (what, where, what to do) when it could not listen, before anything ran.

@@ -166,7 +166,7 @@ LiveResponse LiveView::Step(const std::string& body) {
         return EndRequest();
     }
     const std::string where = Format("page:%d", ++steps_);
-    const int status = Run(line, where);
+    const int status = Run(line, where, true);
     session_.Forgive(); // the page shows why; whoever clicked goes on
     if (status == kExitBadInput) {
         // The prompt's own message: the line that names the step.
@@ -198,19 +198,22 @@ int LiveView::RunTyped(const std::string& line, const std::string& where, bool p
         endRequested_ = true;
         return kExitOk;
     }
-    const int status = Run(line, where);
+    const int status = Run(line, where, person);
     if (person) {
         session_.Forgive();
     }
     return status;
 }
 
-int LiveView::Run(const std::string& line, const std::string& where) {
+int LiveView::Run(const std::string& line, const std::string& where, bool person) {
     capture_.Take(); // what was said before is not this step's
-    const std::vector<std::string>& lines = session_.Shell().Journal().Lines();
-    const size_t before = lines.size();
-    lastStatus_ = session_.RunStep(line, where);
+    const Journal& journal = session_.Shell().Journal();
+    const std::vector<std::string>& lines = journal.Lines();
+    // Counted from the journal's first line ever: the step may drop old lines to keep it small.
+    const size_t recorded = journal.Dropped() + lines.size();
+    lastStatus_ = session_.RunStep(line, where, person);
     session_.FlushOutput();
+    const size_t before = recorded - std::min(recorded, journal.Dropped());
     lastSaid_ = Readable(capture_.Take(), OutputCapture::kKept + 200);
     lastStep_ = where + "  " + Readable(line, 1024);
     const size_t end = std::min(lines.size(), before + kJournalShown);

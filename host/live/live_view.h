@@ -63,7 +63,7 @@ public:
 private:
     LiveResponse Step(const std::string& body);
     LiveResponse EndRequest();
-    int Run(const std::string& line, const std::string& where);
+    int Run(const std::string& line, const std::string& where, bool person);
     std::string State(long since);
     const std::string& Picture();
 

@@ -418,16 +418,17 @@ TEST(ValidateTest, RepeatRunsTheWholeSetWithTheNextSeedEachTime) {
 // Each check runs on a copy of --data; what is wrong with the folder is said of the folder given.
 TEST(ValidateTest, AGameFolderThatDoesNotOpenIsNamedAsGivenNotAsItsCopy) {
     GameFolder game;
+    GameFolder scratch;
+    const fs::path work = EmptyFolder(scratch);
     fs::remove(game.Path("menus/single.ini"));
-    const Ran r =
-        Validate({"--strictness", "1", "--test-filter", "^init-exit$", "--data",
-                  game.Root().string(), "--scratch", EmptyFolder(game).string(), PORTICO_PLUGIN});
+    const Ran r = Validate({"--strictness", "1", "--test-filter", "^init-exit$", "--data",
+                            game.Root().string(), "--scratch", work.string(), PORTICO_PLUGIN});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("FAILED     init-exit: the game folder does not open: "),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(game.Root().string()), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("menuhost-"), std::string::npos) << "no scratch copy named: " << r.out;
+    EXPECT_EQ(r.out.find(work.string()), std::string::npos) << "no scratch copy named: " << r.out;
 }
 
 TEST(ValidateTest, InvertFilterRunsTheChecksTheFilterDoesNotMatch) {

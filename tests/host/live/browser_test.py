@@ -107,16 +107,29 @@ def main():
                      "--disable-dev-shm-usage", "--no-first-run"):
             chrome.add_argument(flag)
         browser = webdriver.Chrome(service=Service(CHROMEDRIVER), options=chrome)
-        wait = WebDriverWait(browser, 30)
+        # The page replaces its picture after every step: an element found a moment ago may be
+        # gone by the time it is read, so every wait tries again instead.
+        wait = WebDriverWait(browser, 30, ignored_exceptions=(StaleElementReferenceException,))
         browser.get(menuhost.url)
 
         def screen():
-            found = browser.find_elements(By.CSS_SELECTOR, "#mh-screen g.menu")
-            return found[0].get_attribute("data-screen") if found else ""
+            """The screen the picture shows, read again while the picture is being replaced."""
+            for _ in range(100):
+                try:
+                    found = browser.find_elements(By.CSS_SELECTOR, "#mh-screen g.menu")
+                    return found[0].get_attribute("data-screen") if found else ""
+                except StaleElementReferenceException:
+                    time.sleep(0.01)
+            return ""
 
         def click(selector):
-            wait.until(lambda b: b.find_elements(By.CSS_SELECTOR, selector))
-            browser.find_element(By.CSS_SELECTOR, selector).click()
+            def clicked(b):
+                found = b.find_elements(By.CSS_SELECTOR, selector)
+                if not found:
+                    return False
+                found[0].click()  # stale: the wait finds it again in the new picture
+                return True
+            wait.until(clicked)
 
         def row(list_step, text):
             """The row of a list that shows `text`; none while the picture is being replaced."""
@@ -185,8 +198,8 @@ def main():
         # Back on the main screen: its version label at the bottom-right corner.
         click("#mh-screen [data-step='load Main']")
         wait.until(lambda b: screen() == "Main")
-        picture = browser.find_element(By.CSS_SELECTOR, "#mh-screen svg")
-        shot = picture.screenshot_as_png
+        shot = wait.until(
+            lambda b: b.find_element(By.CSS_SELECTOR, "#mh-screen svg").screenshot_as_png)
         kept = os.path.join(options.work, "main-screen.png")
         with open(kept, "wb") as f:
             f.write(shot)
