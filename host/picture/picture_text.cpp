@@ -110,7 +110,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
             out += "&quot;";
             break;
         case '\'':
-            out += "&#39;";
+            out += "&apos;";
             break;
         default:
             out += c;

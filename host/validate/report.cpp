@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/ledger/bounded_text.h"
+#include "host/picture/picture_text.h"
 #include "host/shell/version.h"
 
 namespace host {
@@ -43,31 +44,7 @@ std::string Utf8Text(const std::string& text) {
 }
 
 // The text of XML character data and attributes.
-std::string XmlText(const std::string& text) {
-    std::string out;
-    for (const char c : Utf8Text(text)) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+std::string XmlText(const std::string& text) { return Escaped(Utf8Text(text)); }
 
 // A JSON string, quotes included.
 std::string JsonText(const std::string& text) {
