@@ -369,7 +369,9 @@ std::string Token() {
 
 } // namespace
 
-bool LiveViewBuilt() { return true; }
+bool LiveViewBuilt() {
+    return true;
+}
 
 int Serve(Session& session, OutputCapture& capture, const ServeOptions& options, std::ostream& out,
           std::string* error) {

@@ -4,7 +4,9 @@
 
 namespace host {
 
-bool LiveViewBuilt() { return false; }
+bool LiveViewBuilt() {
+    return false;
+}
 
 int Serve(Session&, OutputCapture&, const ServeOptions&, std::ostream&, std::string* error) {
     *error = "this menuhost was built without the live view: Boost's Asio and Beast headers "

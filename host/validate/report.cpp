@@ -44,7 +44,9 @@ std::string Utf8Text(const std::string& text) {
 }
 
 // The text of XML character data and attributes.
-std::string XmlText(const std::string& text) { return Escaped(Utf8Text(text)); }
+std::string XmlText(const std::string& text) {
+    return Escaped(Utf8Text(text));
+}
 
 // A JSON string, quotes included.
 std::string JsonText(const std::string& text) {
