@@ -118,9 +118,11 @@ LineInput::LineInput(std::string prompt, Completer complete)
     // the terminal's interrupt; Ctrl-Z still suspends, and the editor draws the line again after.
     el_set(ed.line, EL_SIGNAL, 1);
     el_set(ed.line, EL_SETTY, "-d", "-intr", nullptr);
-    el_set(ed.line, EL_ADDFN, "menuhost-cancel", "cancel the line", &Editor::Cancel);
+    // The wide call keeps the names as given; the narrow one keeps copies that el_end never
+    // frees.
+    el_wset(ed.line, EL_ADDFN, L"menuhost-cancel", L"cancel the line", &Editor::Cancel);
     el_set(ed.line, EL_BIND, "^C", "menuhost-cancel", nullptr);
-    el_set(ed.line, EL_ADDFN, "menuhost-complete", "complete the word", &Editor::Complete);
+    el_wset(ed.line, EL_ADDFN, L"menuhost-complete", L"complete the word", &Editor::Complete);
     el_set(ed.line, EL_BIND, "^I", "menuhost-complete", nullptr);
     el_source(ed.line, nullptr); // the person's own ~/.editrc, as other libedit programs read
 }
