@@ -125,7 +125,9 @@ case $1 in
 esac
 
 if [ "${WINE_RUN_LIVE:-0}" = 1 ]; then
-  start_server
+  lock || exit 125
+  ready 60 </dev/null || echo "wine-run.sh: could not boot the prefix $WINEPREFIX" >&2
+  unlock
   exec "$loader" "$@"
 fi
 
