@@ -169,7 +169,8 @@ std::string CheckStep(const StepWords& a, const GameShell& shell, bool inScript)
     std::string name = row->name;
     if (named == 2) {
         FindExpectation(a[1], &usage, &what);
-        name += " " + Lower(a[1]);
+        name += ' ';
+        name += Lower(a[1]); // not " " + ...: GCC 12 warns falsely (-Wrestrict) on that
     }
     const std::string problem = UsageProblem(name, slots, named, a);
     if (!problem.empty()) {
