@@ -379,6 +379,9 @@ TEST_F(PromptTerminalTest, CtrlCWhileAStepRunsEndsTheSession) {
         const fs::path copy = ScratchCopyIn(home_);
         ASSERT_FALSE(copy.empty());
         t.Type("key 10\r"); // runs until the game folder holds proceed.txt
+        // Its echo first: until the terminal has taken the line in, nothing is waiting to be
+        // read, and a Ctrl-C then would throw the line away before the program saw it.
+        ASSERT_TRUE(t.WaitFor("key 10")) << t.Output();
         t.InterruptTheStep();
         if (twice) {
             t.InterruptTheStep();
