@@ -31,6 +31,7 @@ constexpr auto kSilence = std::chrono::seconds(30);
 constexpr size_t kConnections = 64;
 // How long pages still open are shown the end before the server closes.
 constexpr auto kLastLook = std::chrono::milliseconds(1200);
+constexpr auto kInterruptLook = std::chrono::milliseconds(50);
 
 class Server;
 
@@ -62,7 +63,7 @@ private:
 
 class Server {
 public:
-    explicit Server(asio::io_context& io) : io_(io), acceptor_(io), timer_(io) {}
+    explicit Server(asio::io_context& io) : io_(io), acceptor_(io), timer_(io), interrupts_(io) {}
     // The view that answers; set once the server listens (the view's address has the port).
     void SetView(LiveView* view) { view_ = view; }
 
@@ -133,42 +134,69 @@ public:
             }
         }
         connections_.clear();
+        interrupts_.cancel();
         if (signals_ != nullptr) {
             signals_->cancel(ignored);
         }
     }
 
-    // Ctrl-C and SIGTERM end the session; a second one stops at once. Where they cannot be
-    // caught, *why says so.
+    // Ctrl-C (counted by the platform's handler, as at the prompt, which the program installs
+    // before serving) and SIGTERM end the session; a second one stops at once. Where SIGTERM
+    // cannot be caught, *why says so.
     int CatchSignals(std::string* why) {
+        WatchInterrupts();
+#if defined(SIGTERM) && !defined(_WIN32)
         try {
             signals_ = std::make_unique<asio::signal_set>(io_);
-            signals_->add(SIGINT);
-#if defined(SIGTERM)
             signals_->add(SIGTERM);
-#endif
         } catch (const std::exception& e) {
             *why = e.what();
             signals_.reset();
             return 0;
         }
         WaitForSignal();
+#else
+        (void)why;
+#endif
         return 1;
     }
 
 private:
+    // One way for an interrupt or a signal to end the session: the first ends it (the contract
+    // check, pages still open shown it), the next stops the server at once.
+    void Interrupted() {
+        if (finishing_) {
+            Stop();
+            return;
+        }
+        view_->End();
+        Finish();
+    }
+
+    void WatchInterrupts() {
+        interrupts_.expires_after(kInterruptLook);
+        interrupts_.async_wait([this](beast::error_code ec) {
+            if (ec || stopped_) {
+                return;
+            }
+            if (platform::TakeInterrupts() > 0) {
+                Interrupted();
+            }
+            if (!stopped_) {
+                WatchInterrupts();
+            }
+        });
+    }
+
     void WaitForSignal() {
         signals_->async_wait([this](beast::error_code ec, int) {
             if (ec) {
                 return;
             }
-            if (finishing_) {
-                Stop();
-                return;
+            Interrupted();
+            if (!stopped_) {
+                WaitForSignal();
             }
-            view_->End();
-            Finish();
-            WaitForSignal();
         });
     }
 
@@ -176,6 +204,7 @@ private:
     LiveView* view_ = nullptr;
     tcp::acceptor acceptor_;
     asio::steady_timer timer_;
+    asio::steady_timer interrupts_; // looks for a Ctrl-C every kInterruptLook
     std::unique_ptr<asio::signal_set> signals_;
     std::vector<std::weak_ptr<Connection>> connections_;
     uint16_t port_ = 0;

@@ -11,8 +11,11 @@
 // serving. Then the contract check is made once, pages still open are shown it for a second,
 // and the server closes.
 //
-// Uses Boost.Asio and Boost.Beast (header-only), which wrap the operating system's sockets and
-// signals on Linux and Windows alike.
+// Ctrl-C is the one the platform counts (platform::CatchInterrupts, which the program calls before
+// serving), the same as at the prompt; the server looks for it between requests.
+//
+// Uses Boost.Asio and Boost.Beast (header-only), which wrap the operating system's sockets (and
+// SIGTERM on POSIX) on Linux and Windows alike.
 #pragma once
 
 #include <cstdint>
