@@ -169,8 +169,7 @@ std::string CheckStep(const StepWords& a, const GameShell& shell, bool inScript)
     std::string name = row->name;
     if (named == 2) {
         FindExpectation(a[1], &usage, &what);
-        name += ' ';
-        name += Lower(a[1]); // not " " + ...: GCC 12 warns falsely (-Wrestrict) on that
+        name += " " + Lower(a[1]);
     }
     const std::string problem = UsageProblem(name, slots, named, a);
     if (!problem.empty()) {

@@ -46,14 +46,7 @@ std::string ButtonText(const HostControl& b) {
     if (!b.visible) {
         state += ", hidden";
     }
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + a temporary string.
-    std::string text = "[";
-    text += std::to_string(b.id);
-    text += " ";
-    text += b.caption;
-    text += state;
-    text += "]";
-    return text;
+    return "[" + std::to_string(b.id) + " " + b.caption + state + "]";
 }
 
 // "   buttons: [1 Back] [2 New Mission] ...", on as many lines as `width` asks (0: one), never a
@@ -63,7 +56,7 @@ std::string ButtonLines(const HostMenu& menu, size_t width) {
     std::string lines;
     std::string line = "   buttons:";
     for (const auto& b : menu.buttons) {
-        const std::string button = std::string(" ").append(ButtonText(*b));
+        const std::string button = " " + ButtonText(*b);
         if (width > 0 && line.size() + button.size() > width && line.size() > indent.size()) {
             lines += line + "\n";
             line = indent;
