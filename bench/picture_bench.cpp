@@ -1,6 +1,7 @@
-// A step on the single-mission screen with its picture, beside the same step without it: the
-// picture costs what is visible (the rows in each list's box), not what exists, so a step at the
-// largest install still answers in about a millisecond with its picture drawn.
+// The picture costs what is visible (the rows in each list's box), not what exists: a step on the
+// single-mission screen with its picture drawn, at each size beside the same at a small install
+// (100 aircraft), holds to 1.5x at the largest; and beside the same step without the picture
+// (shown, no target), what drawing adds to a step.
 //   picture_bench [--aircraft=1000,5000,20000] [Google Benchmark flags]
 // Terrains are a quarter of the aircraft; the step picks a time of day, the aircraft list holds
 // every aircraft with one in the middle selected (scrolled into view).
@@ -46,15 +47,24 @@ void TimeStep(benchmark::State& state, const fs::path& root, bool picture) {
 int main(int argc, char** argv) {
     const std::vector<int> sizes =
         bench::SizesArgument(&argc, argv, "aircraft", {1000, 5000, 20000});
+    constexpr int kSmall = 100;
     bench::RatioTable table;
     std::vector<fs::path> roots;
-    for (int aircraft : sizes) {
+    auto folder = [&roots](int aircraft) {
         roots.push_back(bench::ScratchFolder("picture-" + std::to_string(aircraft)));
         bench::MakeGameFolder(roots.back(), MENU_SAMPLE_GAME_DIR,
                               bench::GameSize{aircraft, aircraft / 4, 10, 10});
-        const fs::path root = roots.back();
+        return roots.back();
+    };
+    const fs::path small = folder(kSmall);
+    for (int aircraft : sizes) {
+        const fs::path root = folder(aircraft);
         table.Add(
-            std::to_string(aircraft) + " aircraft", "step with its picture", 1.5,
+            std::to_string(aircraft) + " aircraft", "picture / at 100 aircraft", 1.5,
+            [root](benchmark::State& state) { TimeStep(state, root, true); },
+            [small](benchmark::State& state) { TimeStep(state, small, true); });
+        table.Add(
+            std::to_string(aircraft) + " aircraft", "with picture / without", 0,
             [root](benchmark::State& state) { TimeStep(state, root, true); },
             [root](benchmark::State& state) { TimeStep(state, root, false); });
     }

@@ -126,7 +126,7 @@ int RatioTable::Run(int* argc, char** argv) {
         const double floorMs = Median(Values(floor->second));
         const double ratio = Median(ratios);
         std::string verdict;
-        if (largest[row.work] == i) {
+        if (largest[row.work] == i && row.target > 0) {
             const bool met = ratio <= row.target;
             missed += met ? 0 : 1;
             char text[32];

@@ -31,7 +31,8 @@ class RatioTable {
 public:
     explicit RatioTable(Clock clock = Clock::kCpu) : clock_(clock) {}
 
-    // `iterations` 0 lets Google Benchmark choose; whole-screen steps take a fixed few.
+    // `iterations` 0 lets Google Benchmark choose; whole-screen steps take a fixed few. A
+    // `target` of 0 shows the ratio without holding it to one.
     void Add(const std::string& size, const std::string& work, double target, Timed timedWork,
              Timed timedFloor, int iterations = 0);
     // Runs everything (Google Benchmark's own flags, such as --benchmark_filter, apply) and
