@@ -66,7 +66,8 @@ void WriteFixture(const GameFolder& folder) {
 
 std::vector<std::string> Rows(Session& session, int32_t sub, int32_t list) {
     std::vector<std::string> rows;
-    HostPage* page = session.Shell().Menu() != nullptr ? session.Shell().Menu()->SubMenu(sub) : nullptr;
+    HostPage* page =
+        session.Shell().Menu() != nullptr ? session.Shell().Menu()->SubMenu(sub) : nullptr;
     HostControl* c = page != nullptr ? page->Find(list, kKindList) : nullptr;
     if (c != nullptr) {
         for (const HostControl::Item& item : c->items) {
@@ -77,7 +78,8 @@ std::vector<std::string> Rows(Session& session, int32_t sub, int32_t list) {
 }
 
 std::string Text(Session& session, int32_t sub, int32_t index) {
-    HostPage* page = session.Shell().Menu() != nullptr ? session.Shell().Menu()->SubMenu(sub) : nullptr;
+    HostPage* page =
+        session.Shell().Menu() != nullptr ? session.Shell().Menu()->SubMenu(sub) : nullptr;
     HostControl* c = page != nullptr ? page->Find(index, kKindText) : nullptr;
     return c != nullptr ? c->text : "<no control>";
 }

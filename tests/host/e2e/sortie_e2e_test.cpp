@@ -27,7 +27,8 @@ std::unique_ptr<Session> OpenScreens(const GameFolder& folder) {
 }
 
 HostControl* FindControl(Session& session, int32_t subMenu, int32_t index, int32_t kind) {
-    HostPage* page = session.Shell().Menu() != nullptr ? session.Shell().Menu()->SubMenu(subMenu) : nullptr;
+    HostPage* page =
+        session.Shell().Menu() != nullptr ? session.Shell().Menu()->SubMenu(subMenu) : nullptr;
     HostControl* control = page != nullptr ? page->Find(index, kind) : nullptr;
     EXPECT_NE(control, nullptr) << "sub-menu " << subMenu << " control " << index;
     return control;
